@@ -1,0 +1,42 @@
+#include "runtime/core/error.h"
+
+namespace tq {
+namespace {
+thread_local ErrorState state;
+}
+
+const char* errorText(int code) {
+  switch (code) {
+    case NoError: return "";
+    case FileNotFoundErr: return "File Not Found";
+    case PathNotFoundErr: return "Path Not Found";
+    case AccessDeniedErr: return "Access Denied";
+    case FileLockedErr: return "File Is Locked";
+    case RecordNotAvailableErr: return "Record Not Available";
+    case RecordNotFoundErr: return "Record Not Found";
+    case FileNotOpenErr: return "File Not Open";
+    case DupKeyErr: return "Creates Duplicate Key";
+    case InvalidKeyFileErr: return "Invalid Key File";
+    case LayoutChangedErr: return "Record Layout Changed";
+    case FileAlreadyOpenErr: return "File Already Open";
+    case RecordChangedErr: return "Record Changed by Another Station";
+    case FileSystemErr: return "File System Error";
+    default: return "Unknown Error";
+  }
+}
+
+int ERRORCODE() { return state.code; }
+std::string ERROR() { return errorText(state.code); }
+std::string FILEERROR() { return state.code == FileSystemErr ? state.driverText : std::string(); }
+std::string FILEERRORCODE() { return state.code == FileSystemErr ? state.driverCode : std::string(); }
+
+void clearError() { state = ErrorState{}; }
+void setError(int code) { state = ErrorState{code, {}, {}}; }
+void setDriverError(std::string_view driverText, std::string_view driverCode) {
+  state = ErrorState{FileSystemErr, std::string(driverText), std::string(driverCode)};
+}
+
+ErrorState saveError() { return state; }
+void restoreError(const ErrorState& s) { state = s; }
+
+}  // namespace tq

@@ -1,0 +1,14 @@
+// INI files, read only. Sections and keys are found whatever their letter case; blanks around
+// keys and values are trimmed; a value in matching double quotes loses them; the first occurrence
+// wins; lines starting with ';' are comments; a missing file, section or key gives the default.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace tq {
+
+// GETINI(section, key, default, file): the value as read (the caller cuts it to its variable).
+std::string GETINI(std::string_view section, std::string_view key, std::string_view def,
+                   std::string_view iniFile);
+
+}  // namespace tq
