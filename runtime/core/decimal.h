@@ -6,6 +6,10 @@
 
 namespace tq {
 
+// 128-bit integers are a compiler extension; the marker keeps -Wpedantic quiet.
+__extension__ typedef __int128 Int128;
+__extension__ typedef unsigned __int128 UInt128;
+
 // An intermediate decimal value: a signed 128-bit count of 10^-Dec::scale units.
 // + - * / are exact to `scale` decimals; * and / round half away from zero at `scale` decimals.
 // Division by zero gives 0 (the program never divides by a zero it has not tested for).
@@ -15,12 +19,12 @@ class Dec {
   constexpr Dec() = default;
   Dec(std::int64_t whole);  // NOLINT
   Dec(int whole) : Dec(static_cast<std::int64_t>(whole)) {}  // NOLINT
-  static Dec fromUnits(__int128 units);  // units of 10^-scale
+  static Dec fromUnits(Int128 units);  // units of 10^-scale
   // Parses "-12.345", " 7 ", "1,234.5" (groups ignored); anything else gives 0 and ok=false.
   static Dec parse(std::string_view text, bool* ok = nullptr);
   static Dec fromDouble(double v);  // rounded at `scale` decimals
 
-  __int128 units() const { return u_; }
+  Int128 units() const { return u_; }
   // Rounded half away from zero to `places` decimals.
   Dec round(int places) const;
   // Truncated toward zero to a whole number.
@@ -44,7 +48,7 @@ class Dec {
   friend auto operator<=>(Dec a, Dec b) { return a.u_ <=> b.u_; }
 
  private:
-  __int128 u_ = 0;
+  Int128 u_ = 0;
 };
 
 // DECIMAL(D,P): D digits, P of them after the point. Assignment rounds half away from zero at P
@@ -52,7 +56,7 @@ class Dec {
 // packed field of D digits can hold.
 template <int D, int P>
 class Decimal {
-  static_assert(D >= 1 && D <= 18 && P >= 0 && P <= D);
+  static_assert(D >= 1 && D <= 18 && P >= 0 && P <= D && P <= Dec::scale);
 
  public:
   static constexpr int digits = D;
@@ -62,7 +66,7 @@ class Decimal {
   Decimal(std::int64_t v) { assign(Dec(v)); }  // NOLINT
   Decimal(int v) { assign(Dec(v)); }  // NOLINT
   Decimal& operator=(Dec v) { assign(v); return *this; }
-  operator Dec() const { return Dec::fromUnits(static_cast<__int128>(raw_) * pow10(Dec::scale - P)); }  // NOLINT
+  operator Dec() const { return Dec::fromUnits(static_cast<Int128>(raw_) * pow10(Dec::scale - P)); }  // NOLINT
   // The value as a count of 10^-P units (what the packed form stores).
   std::int64_t raw() const { return raw_; }
   void setRaw(std::int64_t r) { raw_ = wrap(r); }
@@ -70,13 +74,13 @@ class Decimal {
   std::int64_t toInt() const { return value().toInt(); }
 
  private:
-  static constexpr __int128 pow10(int n) {
-    __int128 r = 1;
+  static constexpr Int128 pow10(int n) {
+    Int128 r = 1;
     for (int i = 0; i < n; ++i) r *= 10;
     return r;
   }
-  static std::int64_t wrap(__int128 r) {
-    __int128 m = pow10(D);
+  static std::int64_t wrap(Int128 r) {
+    Int128 m = pow10(D);
     return static_cast<std::int64_t>(r % m);  // % keeps the sign
   }
   void assign(Dec v) { raw_ = wrap(v.round(P).units() / pow10(Dec::scale - P)); }

@@ -1,10 +1,31 @@
 // Display pictures: formatting values for the screen and reading back what a user typed.
-//   @Sn        text of n characters
-//   @Nn[.d]    number; '-' after the letter allows a minus sign, '$' a currency sign; '_' before
-//              the width means no grouping, '_' after it groups with a blank; final 'B' blank for 0
-//   @P...P     pattern: '#' digit with leading zeros, '<' digit whose leading zeros show as blanks
-//   @D1 @D5 @D6 @D6. @D10 @D12 @D17   dates;   @T1 @T01 @T2 @T4 @T6 @T8   times; 'B' blank for 0
-// Upper and lower case mean the same. The machine's formats (@D17, @T8) are settings (core/machine.h).
+//   @Sn        text of n characters (cut or blank-padded)
+//   @Nn[.d]    number right-aligned in n positions, thousands grouped with ','; '-' after the
+//              letter allows typing a minus sign, '$' a currency sign ("-$12.50"); '_' before
+//              the width means no grouping, '_' after it groups with a blank; final 'B' blank
+//              for a value that rounds to 0. A negative value always shows its minus, with or
+//              without '-'; reading one back under a picture without '-' keeps the value but
+//              reports ok=false.
+//   @P...P     pattern: '#' digit with leading zeros, '<' digit whose leading zeros show as
+//              blanks, any other character as is; the pattern ends at its last P ("@pPage <<<#p").
+//              The value is rounded to a whole number and shown without sign.
+//   @D1 mm/dd/yy  @D2 mm/dd/yyyy  @D5 dd/mm/yy  @D6 dd/mm/yyyy  @D10 yyyy/mm/dd  @D12 yyyymmdd
+//   @D13..16 month and year only  @D17 the machine's short date. Day and month are zero-filled.
+//              A separator after the number replaces '/': '.', '-', ',' or '_' (blank).
+//   @T1 h:mm  @T2 hmm  @T3 h:mmXM  @T4 h:mm:ss  @T5 hmmss  @T6 h:mm:ssXM (AM/PM)
+//              @T7 the machine's short time, @T8 its long time. In @T1..@T6 a one-digit hour is
+//              padded with a BLANK (" 9:05"); a 0 before the number zero-fills it (@T01 "09:05").
+//              Hours past 24 are shown for durations ("30:15").
+// Date 0 and time 0 (none) show blank with or without 'B'; a value a picture cannot show (too
+// many digits for the width, a negative or out-of-calendar date or time) shows '#' over the
+// whole width. Every result of a valid picture is exactly width() characters (a shorter text of
+// the machine's formats, "4/7/2026" for d/m/yyyy, is right-aligned in it).
+// Reading back: dates typed in the picture's order with any of / . - , or blank between the
+// parts ("4/7/26"), or as digits only ("040726", "04072026"); a two-digit year falls in the
+// hundred years from MachineFormats::yearWindowStart. Times as h, h:mm, h:mm:ss, hmm, with an
+// optional AM/PM marker ("8:15:30 PM", "12:30 p.m."). Numbers with groups, sign and currency.
+// An empty text reads as 0 with ok=true under every picture.
+// Upper and lower case mean the same. The machine's formats (@D17, @T7, @T8) are settings (core/machine.h).
 #pragma once
 #include <memory>
 #include <string>

@@ -67,8 +67,15 @@ class String {
   friend std::strong_ordering operator<=>(const String& a, std::string_view b) {
     return compareText(a.view(), b) <=> 0;
   }
-  friend bool operator==(const String& a, const String& b) { return compareText(a.view(), b.view()) == 0; }
-  friend std::strong_ordering operator<=>(const String& a, const String& b) {
+  // Literals and other widths need their own overloads, or the conversions make them ambiguous.
+  friend bool operator==(const String& a, const char* b) { return compareText(a.view(), b) == 0; }
+  friend std::strong_ordering operator<=>(const String& a, const char* b) {
+    return compareText(a.view(), b) <=> 0;
+  }
+  template <std::size_t M>
+  friend bool operator==(const String& a, const String<M>& b) { return compareText(a.view(), b.view()) == 0; }
+  template <std::size_t M>
+  friend std::strong_ordering operator<=>(const String& a, const String<M>& b) {
     return compareText(a.view(), b.view()) <=> 0;
   }
 
