@@ -97,6 +97,20 @@ bool AsciiFile::create() {
   return ok();
 }
 
+bool AsciiFile::createIfMissing() {
+  if (fd_ >= 0) return fail(FileAlreadyOpenErr);
+  std::string path = mapPath(name_);
+  if (!folderExists(path)) return fail(PathNotFoundErr);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    int err = errno;
+    if (err == EACCES || err == EPERM || err == EROFS || err == EISDIR) return fail(AccessDeniedErr);
+    return osError("cannot create the file", err);
+  }
+  if (::close(fd) != 0) return osError("cannot create the file", errno);
+  return ok();
+}
+
 bool AsciiFile::close() {
   if (fd_ < 0) return fail(FileNotOpenErr);
   int rc = ::close(fd_);

@@ -32,6 +32,9 @@ class AsciiFile {
   // A new empty file (an existing one is emptied); fails with 32 while anyone holds it.
   // The file is left closed.
   bool create();
+  // Makes the file when it is missing and keeps an existing one as it is (a file that other
+  // openers may be writing, such as the log). Needs no hold; the file is left closed.
+  bool createIfMissing();
   bool close();
   // Deletes the file; fails with 32 while anyone holds it.
   bool remove();
