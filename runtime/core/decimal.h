@@ -66,6 +66,8 @@ class Decimal {
   Decimal(std::int64_t v) { assign(Dec(v)); }  // NOLINT
   Decimal(int v) { assign(Dec(v)); }  // NOLINT
   Decimal& operator=(Dec v) { assign(v); return *this; }
+  Decimal& operator=(std::int64_t v) { assign(Dec(v)); return *this; }
+  Decimal& operator=(int v) { assign(Dec(v)); return *this; }
   operator Dec() const { return Dec::fromUnits(static_cast<Int128>(raw_) * pow10(Dec::scale - P)); }  // NOLINT
   // The value as a count of 10^-P units (what the packed form stores).
   std::int64_t raw() const { return raw_; }

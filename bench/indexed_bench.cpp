@@ -1,0 +1,257 @@
+// The INDEXED driver on a RESUMEN file, beside the same work done directly through SQLite's C API.
+//
+//   indexed_bench            runs 100,000 and 1,000,000 records, each in a child, and compares peak RSS
+//   indexed_bench N [DIR]    one run of N records in DIR (default: a new folder under /tmp)
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "data/dictionary.h"
+#include "data/globals.h"
+#include "runtime/core/datetime.h"
+#include "runtime/core/error.h"
+#include "runtime/os/path.h"
+
+using namespace tq;
+using namespace tq::files;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+constexpr int kDays = 30;
+const char* const kDeptos[] = {"VENTAS", "ALMACEN", "PRODUCCION", "CONTABILIDAD", "SISTEMAS", "Recursos Humanos",
+                               "Calidad", "Mantenimiento"};
+
+void fill(long i) {
+  RES = RESUMEN_RECORD{};
+  RES.EMP = i / kDays + 1;
+  RES.FECHA = DATE(1, 1, 2011) + static_cast<Date>(i % kDays);
+  RES.DEPTO = kDeptos[(i / kDays) % 8];
+  RES.TIMETABLE = "MATUTINO";
+  RES.ENTRA[1] = makeTime(8, 0);
+  RES.SALE[1] = makeTime(17, 0);
+  RES.ENTRADA[1] = makeTime(7, 55) + static_cast<Time>(i % 600) * 100;
+  RES.SALIDA[1] = makeTime(17, 5);
+  RES.TIEMPOREAL[1] = Dec::parse("9.10");
+  RES.NDIAS[1] = 1;
+  RES.DIATRABAJO[1] = 1;
+}
+
+void check(const char* what) {
+  if (ERRORCODE() != 0) {
+    std::fprintf(stderr, "%s: error %d %s %s\n", what, ERRORCODE(), ERROR().c_str(), FILEERROR().c_str());
+    std::exit(1);
+  }
+}
+
+void line(const char* what, double driver, double direct, const char* unit) {
+  std::printf("  %-34s driver %12.1f %-8s direct %12.1f %-8s ratio %.2f\n", what, driver, unit, direct, unit,
+              unit[0] == 'r' ? direct / driver : driver / direct);
+}
+
+int run(long n, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  setWorkingFolder(dir);
+  GLO.FIL = ".";
+  buildFileNames();
+  std::printf("RESUMEN, %ld records (record %zu bytes), folder %s\n", n, RESUMEN_DECL.recordSize(), dir.c_str());
+
+  // ---- driver ----
+  CREATE(RESUMEN);
+  check("create");
+  OPEN(RESUMEN, 0x12);
+  check("open");
+  auto t0 = Clock::now();
+  STREAM(RESUMEN);
+  for (long i = 0; i < n; ++i) {
+    fill(i);
+    ADD(RESUMEN);
+    if (ERRORCODE()) check("add");
+  }
+  FLUSH(RESUMEN);
+  check("flush");
+  auto t1 = Clock::now();
+  double addRate = n / seconds(t0, t1);
+
+  t0 = Clock::now();
+  long got = 0;
+  SET(RES_KEYEMPFECHA);
+  for (NEXT(RESUMEN); ERRORCODE() == 0; NEXT(RESUMEN)) ++got;
+  t1 = Clock::now();
+  if (got != n) std::fprintf(stderr, "read %ld of %ld\n", got, n);
+  double readRate = n / seconds(t0, t1);
+
+  std::mt19937 rng(42);
+  std::uniform_int_distribution<long> pick(0, n - 1);
+  std::vector<long> picks(10000);
+  for (auto& p : picks) p = pick(rng);
+  t0 = Clock::now();
+  for (long p : picks) {
+    RES.EMP = p / kDays + 1;
+    RES.FECHA = DATE(1, 1, 2011) + static_cast<Date>(p % kDays);
+    GET(RESUMEN, RES_KEYEMPFECHA);
+    if (ERRORCODE()) check("get");
+  }
+  t1 = Clock::now();
+  double getRate = 10000 / seconds(t0, t1);
+
+  const int pages = 200;
+  t0 = Clock::now();
+  for (int k = 0; k < pages; ++k) {
+    long mid = n / 2 + k * 37;
+    RES = RESUMEN_RECORD{};
+    RES.EMP = mid / kDays + 1;
+    RES.FECHA = DATE(1, 1, 2011) + static_cast<Date>(mid % kDays);
+    SET(RES_KEYEMPFECHA, RES_KEYEMPFECHA);
+    for (int r = 0; r < 30; ++r) NEXT(RESUMEN);
+    check("page next");
+    SET(RES_KEYEMPFECHA, RES_KEYEMPFECHA);
+    for (int r = 0; r < 30; ++r) PREVIOUS(RESUMEN);
+    check("page previous");
+  }
+  t1 = Clock::now();
+  double pageMs = seconds(t0, t1) * 1000 / (2 * pages);
+  CLOSE(RESUMEN);
+  endThread();
+
+  // ---- the same through the C API ----
+  std::string path = dir + "/DIRECT.DB";
+  std::filesystem::remove(path);
+  sqlite3* db;
+  sqlite3_open(path.c_str(), &db);
+  sqlite3_exec(db,
+               "PRAGMA synchronous=FULL;"
+               "CREATE TABLE r(id INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL, EMP INTEGER, FECHA INTEGER,"
+               " DEPTO TEXT, TIMETABLE TEXT);"
+               "CREATE INDEX k1 ON r(EMP) WHERE NOT (EMP=0);"
+               "CREATE INDEX k2 ON r(DEPTO,EMP,FECHA,TIMETABLE) WHERE NOT (DEPTO='' AND EMP=0 AND FECHA=0 AND TIMETABLE='');"
+               "CREATE UNIQUE INDEX k3 ON r(EMP,FECHA) WHERE NOT (EMP=0 AND FECHA=0);",
+               nullptr, nullptr, nullptr);
+  std::string blob(340, ' ');
+  sqlite3_stmt* ins;
+  sqlite3_prepare_v2(db, "INSERT INTO r(rec,EMP,FECHA,DEPTO,TIMETABLE) VALUES(?,?,?,?,?)", -1, &ins, nullptr);
+  t0 = Clock::now();
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  for (long i = 0; i < n; ++i) {
+    blob[0] = static_cast<char>(i);
+    blob[100] = static_cast<char>(i >> 8);
+    sqlite3_bind_blob(ins, 1, blob.data(), 340, SQLITE_STATIC);
+    sqlite3_bind_int64(ins, 2, i / kDays + 1);
+    sqlite3_bind_int64(ins, 3, DATE(1, 1, 2011) + i % kDays);
+    sqlite3_bind_text(ins, 4, kDeptos[(i / kDays) % 8], -1, SQLITE_STATIC);
+    sqlite3_bind_text(ins, 5, "MATUTINO", -1, SQLITE_STATIC);
+    sqlite3_step(ins);
+    sqlite3_reset(ins);
+  }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  t1 = Clock::now();
+  sqlite3_finalize(ins);
+  double dAdd = n / seconds(t0, t1);
+
+  sqlite3_stmt* sel;
+  sqlite3_prepare_v2(db, "SELECT id,rec,EMP,FECHA FROM r WHERE NOT (EMP=0 AND FECHA=0) ORDER BY EMP,FECHA,id", -1, &sel,
+                     nullptr);
+  char buf[340];
+  t0 = Clock::now();
+  long dgot = 0;
+  while (sqlite3_step(sel) == SQLITE_ROW) {
+    std::memcpy(buf, sqlite3_column_blob(sel, 1), 340);
+    ++dgot;
+  }
+  t1 = Clock::now();
+  sqlite3_finalize(sel);
+  double dRead = dgot / seconds(t0, t1);
+
+  sqlite3_stmt* g;
+  sqlite3_prepare_v2(db, "SELECT id,rec FROM r WHERE NOT (EMP=0 AND FECHA=0) AND EMP=? AND FECHA=? ORDER BY EMP,FECHA,id LIMIT 1",
+                     -1, &g, nullptr);
+  t0 = Clock::now();
+  for (long p : picks) {
+    sqlite3_bind_int64(g, 1, p / kDays + 1);
+    sqlite3_bind_int64(g, 2, DATE(1, 1, 2011) + p % kDays);
+    if (sqlite3_step(g) == SQLITE_ROW) std::memcpy(buf, sqlite3_column_blob(g, 1), 340);
+    sqlite3_reset(g);
+  }
+  t1 = Clock::now();
+  sqlite3_finalize(g);
+  double dGet = 10000 / seconds(t0, t1);
+
+  sqlite3_stmt *fw, *bw;
+  sqlite3_prepare_v2(db, "SELECT id,rec,EMP,FECHA FROM r WHERE NOT (EMP=0 AND FECHA=0) AND (EMP,FECHA,id) > (?,?,0) ORDER BY EMP,FECHA,id LIMIT 30",
+                     -1, &fw, nullptr);
+  sqlite3_prepare_v2(db, "SELECT id,rec,EMP,FECHA FROM r WHERE NOT (EMP=0 AND FECHA=0) AND (EMP,FECHA,id) < (?,?,9223372036854775807) ORDER BY EMP DESC,FECHA DESC,id DESC LIMIT 30",
+                     -1, &bw, nullptr);
+  t0 = Clock::now();
+  for (int k = 0; k < pages; ++k) {
+    long mid = n / 2 + k * 37;
+    for (sqlite3_stmt* s : {fw, bw}) {
+      sqlite3_bind_int64(s, 1, mid / kDays + 1);
+      sqlite3_bind_int64(s, 2, DATE(1, 1, 2011) + mid % kDays);
+      while (sqlite3_step(s) == SQLITE_ROW) std::memcpy(buf, sqlite3_column_blob(s, 1), 340);
+      sqlite3_reset(s);
+    }
+  }
+  t1 = Clock::now();
+  sqlite3_finalize(fw);
+  sqlite3_finalize(bw);
+  sqlite3_close(db);
+  double dPage = seconds(t0, t1) * 1000 / (2 * pages);
+
+  line("streaming add", addRate, dAdd, "rec/s");
+  line("full read in key order", readRate, dRead, "rec/s");
+  line("10,000 random GETs (primary key)", getRate, dGet, "rec/s");
+  line("page of 30 from a middle value", pageMs, dPage, "ms");
+  std::printf("  goals: add >= 200000 rec/s, key read >= 500000 rec/s, page < 1 ms, ratio <= 2\n");
+  struct rusage ru;
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("  peak RSS %ld KiB\n", ru.ru_maxrss);
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2) {
+    long n = std::atol(argv[1]);
+    std::string dir;
+    if (argc >= 3) {
+      dir = argv[2];
+    } else {
+      char tmpl[] = "/tmp/tq-bench-XXXXXX";
+      dir = mkdtemp(tmpl);
+    }
+    int rc = run(n, dir);
+    if (argc < 3) std::filesystem::remove_all(dir);
+    return rc;
+  }
+  long rss[2] = {0, 0};
+  const long sizes[2] = {100000, 1000000};
+  for (int k = 0; k < 2; ++k) {
+    std::fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::string n = std::to_string(sizes[k]);
+      execl("/proc/self/exe", argv[0], n.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    struct rusage ru;
+    wait4(pid, &status, 0, &ru);
+    rss[k] = ru.ru_maxrss;
+  }
+  std::printf("peak RSS: %ld KiB at 100,000, %ld KiB at 1,000,000 (+%.1f %%; goal +10 %%)\n", rss[0], rss[1],
+              100.0 * (rss[1] - rss[0]) / rss[0]);
+  return 0;
+}

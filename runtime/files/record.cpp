@@ -1,0 +1,288 @@
+#include "runtime/files/record.h"
+
+#include <cctype>
+
+#include "runtime/core/datetime.h"
+
+namespace tq::files {
+
+const char* typeName(FieldType t) {
+  switch (t) {
+    case FieldType::String: return "STRING";
+    case FieldType::CString: return "CSTRING";
+    case FieldType::Byte: return "BYTE";
+    case FieldType::Short: return "SHORT";
+    case FieldType::Long: return "LONG";
+    case FieldType::Real: return "REAL";
+    case FieldType::Decimal: return "DECIMAL";
+    case FieldType::Date: return "DATE";
+    case FieldType::Time: return "TIME";
+    case FieldType::Group: return "GROUP";
+  }
+  return "?";
+}
+
+namespace {
+std::string afterColon(const std::string& s) {
+  auto p = s.rfind(':');
+  return p == std::string::npos ? s : s.substr(p + 1);
+}
+bool sameLabel(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+}  // namespace
+
+std::string Field::name() const { return afterColon(label); }
+std::string KeyDecl::name() const { return afterColon(label); }
+
+bool Value::zero() const {
+  switch (kind) {
+    case Int: return i == 0;
+    case Real: return r == 0;
+    case Text:
+      for (char c : s)
+        if (c != ' ' && c != '\0') return false;
+      return true;
+  }
+  return true;
+}
+
+// ---- stored encodings ----------------------------------------------------------------------
+
+// Packed decimal in digits/2+1 bytes: the first half-byte holds the sign (0 positive, 0xF
+// negative; any other non-zero sign reads as negative), then the digits, most significant first,
+// two a byte. An odd digit count fills the bytes exactly; an even count leaves one leading zero.
+namespace {
+struct BcdTables {
+  unsigned char toByte[100];    // 0..99 -> two digits in one byte
+  unsigned char toValue[256];   // a byte -> its two digits (a half-byte above 9 reads as its value mod 10)
+  constexpr BcdTables() : toByte{}, toValue{} {
+    for (int v = 0; v < 100; ++v) toByte[v] = static_cast<unsigned char>(((v / 10) << 4) | (v % 10));
+    for (int b = 0; b < 256; ++b) toValue[b] = static_cast<unsigned char>(((b >> 4) % 10) * 10 + (b & 0x0F) % 10);
+  }
+};
+constexpr BcdTables bcd{};
+}  // namespace
+
+void packDecimal(std::int64_t raw, int digits, unsigned char* out) {
+  std::size_t n = decimalBytes(digits);
+  bool neg = raw < 0;
+  std::uint64_t mag = neg ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+  for (std::size_t k = n - 1; k > 0; --k) {
+    out[k] = bcd.toByte[mag % 100];
+    mag /= 100;
+  }
+  out[0] = static_cast<unsigned char>(((neg && raw != 0) ? 0xF0 : 0x00) | (mag % 10));
+}
+
+std::int64_t unpackDecimal(const unsigned char* in, int digits) {
+  std::size_t n = decimalBytes(digits);
+  std::int64_t v = (in[0] & 0x0F) % 10;
+  for (std::size_t k = 1; k < n; ++k) v = v * 100 + bcd.toValue[in[k]];
+  return (in[0] >> 4) != 0 ? -v : v;
+}
+
+void putDate(Date d, unsigned char* out) {
+  if (d <= 0) {
+    std::memset(out, 0, 4);
+    return;
+  }
+  int y = YEAR(d);
+  out[0] = static_cast<unsigned char>(DAY(d));
+  out[1] = static_cast<unsigned char>(MONTH(d));
+  out[2] = static_cast<unsigned char>(y & 0xFF);
+  out[3] = static_cast<unsigned char>((y >> 8) & 0xFF);
+}
+
+Date getDate(const unsigned char* in) {
+  int y = in[2] | (in[3] << 8);
+  if (in[0] == 0 && in[1] == 0 && y == 0) return 0;
+  return DATE(in[1], in[0], y);
+}
+
+void putTime(Time t, unsigned char* out) {
+  if (t <= 0) {  // no time; a negative span has no stored form either
+    std::memset(out, 0, 4);
+    return;
+  }
+  if (t == 1) {  // midnight: 24:00:00.00, so that it does not read back as "no time"
+    out[0] = out[1] = out[2] = 0;
+    out[3] = 24;
+    return;
+  }
+  std::int64_t u = static_cast<std::int64_t>(t) - 1;
+  std::int64_t h = u / 360000;
+  if (h > 255) {  // the longest span the hours byte holds
+    out[0] = 99, out[1] = 59, out[2] = 59, out[3] = 255;
+    return;
+  }
+  out[0] = static_cast<unsigned char>(u % 100);
+  out[1] = static_cast<unsigned char>(u / 100 % 60);
+  out[2] = static_cast<unsigned char>(u / 6000 % 60);
+  out[3] = static_cast<unsigned char>(h);
+}
+
+Time getTime(const unsigned char* in) {
+  if (in[0] == 0 && in[1] == 0 && in[2] == 0) {
+    if (in[3] == 0) return 0;
+    if (in[3] == 24) return 1;
+  }
+  return static_cast<Time>(in[3] * 360000 + in[2] * 6000 + in[1] * 100 + in[0] + 1);
+}
+
+// ---- declarations --------------------------------------------------------------------------
+
+FieldSpec G(std::size_t offset, const char* label, std::size_t count) {
+  Field f;
+  f.label = label;
+  f.type = FieldType::Group;
+  f.groupCount = count;
+  return FieldSpec{std::move(f), offset};
+}
+
+RecordDecl::RecordDecl(std::string label, std::string prefix, std::size_t declaredSize,
+                       std::size_t structSize, std::vector<FieldSpec> fields, std::vector<KeySpec> keys)
+    : label_(std::move(label)), prefix_(std::move(prefix)), size_(declaredSize), structSize_(structSize) {
+  auto fail = [this](const std::string& what) {
+    if (problem_.empty()) problem_ = label_ + ": " + what;
+  };
+  std::size_t at = 0;
+  for (auto& spec : fields) {
+    Field f = std::move(spec.f);
+    if (spec.statedOffset != at)
+      fail(f.label + " is stated at offset " + std::to_string(spec.statedOffset) + " but falls at " +
+           std::to_string(at));
+    f.offset = at;
+    if (f.type != FieldType::Group) {
+      if (f.member + f.memberStride * f.dim > structSize) fail(f.label + " lies outside the record struct");
+      at += f.storedSize();
+    }
+    fields_.push_back(std::move(f));
+  }
+  // Groups span the stored bytes of the fields they cover.
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    Field& g = fields_[i];
+    if (g.type != FieldType::Group) continue;
+    std::size_t end = i + 1 + g.groupCount;
+    if (g.groupCount == 0 || end > fields_.size()) {
+      fail(g.label + " covers fields that are not there");
+      continue;
+    }
+    std::size_t size = 0;
+    for (std::size_t k = i + 1; k < end; ++k)
+      if (fields_[k].type != FieldType::Group) size += fields_[k].storedSize();
+    g.size = size;
+  }
+  if (at != size_)
+    fail("the fields take " + std::to_string(at) + " bytes, the record is declared with " + std::to_string(size_));
+  for (auto& k : keys) {
+    KeyDecl d;
+    d.label = k.label;
+    d.flags = k.flags;
+    for (auto& p : k.parts) {
+      int fi = field(p);
+      if (fi < 0) {
+        fail(k.label + " names an unknown field " + p);
+        continue;
+      }
+      if (fields_[fi].dim != 1) fail(k.label + " names a DIM field " + p);
+      d.parts.push_back(static_cast<std::size_t>(fi));
+    }
+    if (d.parts.empty()) fail(k.label + " has no components");
+    keys_.push_back(std::move(d));
+  }
+}
+
+int RecordDecl::field(std::string_view label) const {
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    if (sameLabel(fields_[i].label, label) || sameLabel(fields_[i].name(), label)) return static_cast<int>(i);
+  return -1;
+}
+
+int RecordDecl::key(std::string_view label) const {
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    if (sameLabel(keys_[i].label, label) || sameLabel(keys_[i].name(), label)) return static_cast<int>(i);
+  return -1;
+}
+
+void RecordDecl::encode(const void* rec, unsigned char* image) const {
+  const char* base = static_cast<const char*>(rec);
+  for (const Field& f : fields_) {
+    if (f.type == FieldType::Group) continue;
+    for (std::size_t e = 0; e < f.dim; ++e) f.put(base + f.member + e * f.memberStride, image + f.offset + e * f.size);
+  }
+}
+
+std::string RecordDecl::encode(const void* rec) const {
+  std::string s(size_, '\0');
+  encode(rec, reinterpret_cast<unsigned char*>(s.data()));
+  return s;
+}
+
+void RecordDecl::decode(const unsigned char* image, void* rec) const {
+  char* base = static_cast<char*>(rec);
+  for (const Field& f : fields_) {
+    if (f.type == FieldType::Group) continue;
+    for (std::size_t e = 0; e < f.dim; ++e) f.get(image + f.offset + e * f.size, base + f.member + e * f.memberStride);
+  }
+}
+
+Value RecordDecl::value(const unsigned char* image, std::size_t index, std::size_t element) const {
+  const Field& f = fields_.at(index);
+  if (element < 1 || element > f.dim) element = 1;
+  const unsigned char* p = image + f.offset + (element - 1) * f.size;
+  auto le = [p](std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < n; ++k) v |= static_cast<std::uint64_t>(p[k]) << (8 * k);
+    return v;
+  };
+  switch (f.type) {
+    case FieldType::String:
+    case FieldType::Group: return Value::ofText(std::string(reinterpret_cast<const char*>(p), f.size));
+    case FieldType::CString:
+      return Value::ofText(std::string(reinterpret_cast<const char*>(p), ::strnlen(reinterpret_cast<const char*>(p), f.size)));
+    case FieldType::Byte: return Value::ofInt(p[0]);
+    case FieldType::Short: return Value::ofInt(static_cast<std::int16_t>(le(2)));
+    case FieldType::Long: return Value::ofInt(static_cast<std::int32_t>(le(4)));
+    case FieldType::Real: {
+      std::uint64_t u = le(8);
+      double d;
+      std::memcpy(&d, &u, 8);
+      return Value::ofReal(d);
+    }
+    case FieldType::Decimal: return Value::ofInt(unpackDecimal(p, f.digits));
+    case FieldType::Date: return Value::ofInt(getDate(p));
+    case FieldType::Time: return Value::ofInt(getTime(p));
+  }
+  return {};
+}
+
+std::string RecordDecl::signature() const {
+  std::string s = "record " + std::to_string(size_) + ";";
+  for (const Field& f : fields_) {
+    s += typeName(f.type);
+    s += "(" + std::to_string(f.size);
+    if (f.type == FieldType::Decimal) s += "," + std::to_string(f.digits) + "," + std::to_string(f.places);
+    if (f.type == FieldType::Group) s += ",over " + std::to_string(f.groupCount);
+    s += ")@" + std::to_string(f.offset);
+    if (f.dim != 1) s += "x" + std::to_string(f.dim);
+    s += ";";
+  }
+  for (const KeyDecl& k : keys_) {
+    s += "key(";
+    for (std::size_t i = 0; i < k.parts.size(); ++i) s += (i ? "," : "") + std::to_string(k.parts[i]);
+    s += ")";
+    if (k.dup()) s += " dup";
+    if (k.nocase()) s += " nocase";
+    if (k.opt()) s += " opt";
+    if (k.primary()) s += " primary";
+    s += ";";
+  }
+  return s;
+}
+
+}  // namespace tq::files
