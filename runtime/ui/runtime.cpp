@@ -910,6 +910,12 @@ void Window::setIcon(int id, std::string_view file) {
     impl_->mark(id);
   }
 }
+void Window::setAt(int id, Rect at) {
+  if (auto* c = impl_->ctl(id); c && !(c->at == at)) {
+    c->at = at;
+    impl_->mark(id);
+  }
+}
 void Window::setTimer(int hundredths) {
   impl_->state.timer = hundredths;
   impl_->timerDirty = true;

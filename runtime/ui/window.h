@@ -77,6 +77,10 @@ struct MenuItem {
   std::vector<MenuItem> items;  // a submenu when not empty
 };
 
+// The edges of a resizable window that a control keeps its distance to; Left|Right stretches it,
+// Right alone moves it. 0 (the default) is Left|Top: it stays where it was designed.
+enum Anchor : unsigned { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
+
 // One control as the backend shows it.
 struct ControlState {
   int id = 0;             // the program's control number; unique in its window, never 0
@@ -105,6 +109,7 @@ struct ControlState {
   int thumb = 0;                               // list: 0..100
   int visibleRows = 0;                         // list: rows it shows (from its height unless set)
   bool immediate = true;                       // list: scroll events go to the program
+  unsigned anchor = 0;                         // Anchor bits, for windows that may grow
 };
 
 // The whole window as the backend shows it.
@@ -230,6 +235,7 @@ struct ControlDef {
   ControlDef& rowsShown(int n) { state.visibleRows = n; return *this; }
   ControlDef& value(std::string_view v) { state.value = v; return *this; }
   ControlDef& inToolbar() { state.toolbar = true; return *this; }
+  ControlDef& anchored(unsigned edges) { state.anchor = edges; return *this; }
   template <class T> ControlDef& use(T& var) { binding = bind(var); return *this; }
 };
 
@@ -331,6 +337,8 @@ class Window {
   void setItems(int id, std::vector<std::string> items);
   // An image control's picture (a file name, or a report page image's name).
   void setIcon(int id, std::string_view file);
+  // A control's place and size (dialog units).
+  void setAt(int id, Rect at);
   void setTimer(int hundredths);
   void setMenuDisabled(int itemId, bool disabled);
   void setStatus(std::size_t index, std::string_view text);
