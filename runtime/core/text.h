@@ -40,7 +40,7 @@ class String {
   String& operator=(const String<M>& o) { assign(o.view()); return *this; }
   void assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
-    std::memmove(b_, s.data(), n);
+    if (n) std::memmove(b_, s.data(), n);  // an empty view may have no data
     std::memset(b_ + n, ' ', N - n);
   }
   void clear() { std::memset(b_, ' ', N); }
@@ -100,7 +100,7 @@ class CString {
     // A zero byte inside the text ends it, as it would on disk.
     const void* z = n ? std::memchr(s.data(), 0, n) : nullptr;
     if (z) n = static_cast<std::size_t>(static_cast<const char*>(z) - s.data());
-    std::memmove(b_, s.data(), n);
+    if (n) std::memmove(b_, s.data(), n);
     std::memset(b_ + n, 0, N - n);
   }
   void clear() { std::memset(b_, 0, N); }
