@@ -356,11 +356,12 @@ std::string unreachable(const WindowState& s, const ControlState& c) {
 
 bool Driver::send(const ShownWindow& w, Input in) {
   in.window = w.handle;
-  auto values = in.values;
+  // What the user typed shows at once, as on a screen; noting it after delivering could overwrite
+  // what the procedure has already displayed in answer.
+  if (!in.values.empty()) be_->noteUserValues(w.handle, in.values);
   if (!deliver(std::move(in))) {
     return fail("window " + quoted(w.caption()) + " takes no input (held by a modal window or box, or closed)");
   }
-  if (!values.empty()) be_->noteUserValues(w.handle, values);
   return true;
 }
 
