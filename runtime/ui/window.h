@@ -128,6 +128,7 @@ struct WindowState {
   std::vector<MenuItem> menu;
   std::vector<ControlState> controls;
   std::vector<std::string> status;  // status-bar texts (the frame)
+  std::vector<int> alertKeys;       // key codes the backend turns into AlertKey events
   const ControlState* find(int id) const;
   ControlState* find(int id);
 };
@@ -253,7 +254,11 @@ struct WindowDef {
   WindowDef& icon(std::string_view i) { state.icon = i; return *this; }
   WindowDef& font(std::string_view f) { state.font = f; return *this; }
   WindowDef& noSystemMenu() { state.systemMenu = false; return *this; }
-  WindowDef& alert(int key) { alertKeys.push_back(key); return *this; }
+  WindowDef& alert(int key) {
+    alertKeys.push_back(key);
+    state.alertKeys.push_back(key);  // the backend needs them too
+    return *this;
+  }
   WindowDef& status(std::vector<std::string> s) { state.status = std::move(s); return *this; }
 };
 

@@ -1,0 +1,369 @@
+#include "attendance/exports.h"
+
+#include "common/datetext.h"
+#include "runtime/core/datetime.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/strfun.h"
+
+namespace tq {
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
+
+// Quotes become blanks and the text loses the blanks around it.
+std::string unquoted(std::string_view s) { return std::string(trimmed(QUITACOMILLAS(s))); }
+
+const std::string kInvalido = "Error !  Formato inv\341lido. ";
+
+// ---- daily results, older layout ----
+
+struct OldColumn {
+  const char* header;
+  std::size_t width;
+  const char* message;
+};
+
+const OldColumn kResumenOld[RC_COUNT] = {
+    {"No-AC.", 9, "No inicia con No-AC. y es: "},
+    {"Nombre", 20, "El segundo campo debe ser Nombre y es: "},
+    {"Fecha", 24, "El tercer campo debe ser Fecha y es R:Fecha = "},
+    {"TablaHoraria", 20, "El cuarto campo debe ser TablaHoraria y es: "},
+    {"Laborando", 24, "El quinto campo debe ser Laborando y es:"},
+    {"No Laborando", 24, "El sexto campo debe ser No Laborando y es:"},
+    {"Checar/Entrada", 24, "El septimo campo debe ser Checar/Entrada y es "},
+    {"Checar/Salida", 24, "El octavo campo debe ser Checar/Salida y es "},
+    {"Normal", 12, "El noveno campo debe ser Normal y es "},
+    {"Tiempo Real", 12, "El d\351cimo campo debe ser Tiempo Real y es "},
+    {"Tarde", 24, "El 11avo. campo debe ser Tarde y es : "},
+    {"Temprano", 24, "El 12avo. campo debe ser Temprano y es: "},
+    {"Ausente", 12, "El 13avo. campo debe ser Ausente y es : "},
+    {"OT Time", 24, "El 14avo. campo debe ser OT Time y es : "},
+    {"Jornada Trabajada", 24, "El 15avo. campo debe ser Jornada Trabajada y es : "},
+    {"Excepci\363n", 20, "El 16avo. campo debe ser Excepci\363n y es : "},
+    {"Debe C/Entra", 12, "El 17avo. campo debe ser Debe C/Entra y es : "},
+    {"Debe C/Salid", 12, "El 18avo. campo debe ser Debe C/Salid y es : "},
+    {"Departamento", 30, "El 19avo. campo debe ser Departamento y es : "},
+    {"ND\355as", 24, "El 20avo. campo debe ser ND\355as y es : "},
+    {"Fin de Seman", 12, "El 21avo. campo debe ser Fin de Seman y es : "},
+    {"Feriado", 12, "El 22avo. campo debe ser Feriado y es : "},
+    {"ATT_Time", 24, "El 23avo. campo debe ser ATT y es : "},
+    {"ND\355as_OT", 12, "El 24avo. campo debe ser NDias_OT y es : "},
+    {"FinSem_OT", 12, "El 25avo. campo debe ser FinSem_OT y es : "},
+    {"Feriado_OT", 12, "El 26avo. campo debe ser Feriado_OT y es : "},
+};
+
+// ---- 2011 layouts: a list of names, each followed by one blank ----
+
+struct NameList {
+  std::string campos;               // upper-cased
+  std::vector<std::size_t> starts;  // 1-based start of each name
+  std::vector<std::string> labels;
+  NameList(std::initializer_list<const char*> names, std::size_t labelWidth,
+           std::initializer_list<std::pair<std::size_t, const char*>> spelled = {}) {
+    for (const char* n : names) {
+      const char* shown = n;
+      for (const auto& sp : spelled)
+        if (sp.first == starts.size()) shown = sp.second;
+      starts.push_back(campos.size() + 1);
+      campos += upper(n);
+      campos += ' ';
+      std::string label = std::string("P:") + shown;
+      if (label.size() < labelWidth) label.resize(labelWidth, ' ');
+      labels.push_back(label + "= ");
+    }
+  }
+};
+
+const NameList& resumenNames() {
+  static const NameList l(
+      {"Consecutivo", "Empleado", "NSS", "Nombre", "Auto-Asignar", "Fecha", "Horario", "Entrada",
+       "Salida", "Entro", "Salio", "Normal", "TiempoReal", "Tarde", "Temprano", "Falta", "TieExt",
+       "Jornada", "Excepci\363n", "DebeC/Entrada", "DebeC/Salida", "Departamento", "NDias",
+       "FindeSemana", "Feriado", "TieTrabajado", "NDias_TE", "FinSem_TE", "Feriado_TE"},
+      16,
+      // The log spells three of them its own way.
+      {{18, "Excepcion"}, {19, "Debec_Entrada"}, {20, "Debec_Salida"}});
+  return l;
+}
+
+const NameList& punchNames() {
+  static const NameList l({"Empleado", "NSS", "Nombre", "Hora", "Estado", "NuevoEstado",
+                           "Excepci\363n", "Operaci\363n"},
+                          15);
+  return l;
+}
+
+// The check shared by both 2011 headers: each looked-at field found in the list of names.
+Header2011 matchHeader(const std::vector<std::string>& header, std::size_t lookAt, const NameList& names) {
+  Header2011 h;
+  h.column.assign(names.starts.size(), 0);
+  for (std::size_t i = 0; i < header.size() && i < lookAt; ++i) {
+    std::string x = upper(trimmed(header[i]));
+    if (x.empty()) continue;
+    std::size_t at = INSTRING(x, names.campos);
+    bool known = false;
+    for (std::size_t k = 0; k < names.starts.size(); ++k) {
+      if (at != 0 && names.starts[k] == at) {
+        h.column[k] = static_cast<int>(i + 1);
+        known = true;
+        break;
+      }
+    }
+    if (!known) h.unknown.push_back({static_cast<int>(i + 1), x});
+  }
+  return h;
+}
+
+std::string fieldAt(const std::vector<std::string>& fields, int column) {
+  if (column < 1 || static_cast<std::size_t>(column) > fields.size()) return {};
+  return fields[static_cast<std::size_t>(column - 1)];
+}
+
+// ---- values ----
+
+template <int D, int P>
+Decimal<D, P> decimalOf(std::string_view field) {
+  std::string_view s = trimmed(field);
+  if (s.empty() || !NUMERIC(s)) return Decimal<D, P>();
+  bool ok = false;
+  Dec v = Dec::parse(s, &ok);
+  return ok ? Decimal<D, P>(v) : Decimal<D, P>();
+}
+
+String<1> flagOf(std::string_view field) {
+  return (!field.empty() && field.front() != ' ') ? String<1>("S") : String<1>(" ");
+}
+
+// The hours and minutes a duration shows as hh:mm (seconds and hundredths dropped).
+void hoursMinutes(Time t, long& hours, long& minutes) {
+  long span = t > 0 ? static_cast<long>(t) - 1 : 0;
+  hours = span / TIME_HOUR;
+  minutes = (span / TIME_MINUTE) % 60;
+}
+
+}  // namespace
+
+std::vector<std::string> splitFields(std::string_view line) {
+  std::vector<std::string> out;
+  for (;;) {
+    std::size_t p = line.find(';');
+    out.emplace_back(line.substr(0, p));
+    if (p == std::string_view::npos) break;
+    line.remove_prefix(p + 1);
+  }
+  return out;
+}
+
+// ---- daily results ------------------------------------------------------------------------
+
+ResFields resumenFieldsOld(std::string_view line) {
+  std::vector<std::string> raw = splitFields(line);
+  ResFields f;
+  for (int c = 0; c < RC_COUNT; ++c) {
+    std::string v = c < static_cast<int>(raw.size()) ? CLIP(cut(raw[static_cast<std::size_t>(c)], 39)) : std::string();
+    if (c == RC_EMPLEADO || c == RC_NOMBRE) v = unquoted(v);
+    f[static_cast<std::size_t>(c)] = CLIP(cut(v, kResumenOld[c].width));
+  }
+  return f;
+}
+
+int checkResumenHeaderOld(const ResFields& header, std::string& stopText) {
+  for (int c = 0; c < RC_COUNT; ++c) {
+    const std::string& v = header[static_cast<std::size_t>(c)];
+    bool ok = c == RC_EMPLEADO ? (sameText(v, "No-AC.") || sameText(v, "No-AC"))
+                               : sameText(v, kResumenOld[c].header);
+    if (!ok) {
+      stopText = kInvalido + kResumenOld[c].message + v;
+      return c + 1;
+    }
+  }
+  return 0;
+}
+
+std::vector<std::string> resumenFields2011(std::string_view line) {
+  std::vector<std::string> raw = splitFields(line);
+  if (raw.size() > 35) raw.resize(35);
+  for (std::string& v : raw) v = upper(CLIP(cut(v, 39)));
+  return raw;
+}
+
+Header2011 checkResumenHeader2011(const std::vector<std::string>& header) {
+  return matchHeader(header, 35, resumenNames());
+}
+
+const std::vector<std::string>& resumenLabels2011() { return resumenNames().labels; }
+
+ResFields resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h) {
+  ResFields f;
+  f[RC_EMPLEADO] = unquoted(fieldAt(fields, h.column[1]));
+  f[RC_NOMBRE] = unquoted(fieldAt(fields, h.column[3]));
+  // From Fecha on, the known names follow the older layout's order.
+  for (int k = 5; k < RESUMEN_NOMBRES_2011; ++k)
+    f[static_cast<std::size_t>(k - 3)] = fieldAt(fields, h.column[static_cast<std::size_t>(k)]);
+  return f;
+}
+
+ResSlot ResSlot::empty() {
+  ResSlot s;
+  s.CENT = "0";
+  s.CSAL = "0";
+  return s;
+}
+
+Decimal<9, 0> numberOf(std::string_view field) { return decimalOf<9, 0>(field); }
+
+ResLine resumenLine(const ResFields& f, const ResRules& rules) {
+  auto at = [&f](ResCol c) -> const std::string& { return f[static_cast<std::size_t>(c)]; };
+  ResLine l;
+  l.NUM = numberOf(at(RC_EMPLEADO));
+  l.NOMBRE = at(RC_NOMBRE);
+  // An empty date is no date; only a date that is there but unreadable is reported.
+  const std::string& fecha = at(RC_FECHA);
+  if (!trimmed(fecha).empty()) l.FECHA = rules.monthFirst ? MM_DD_AAAA(fecha) : DD_MM_AAAA(fecha);
+  l.DEPTO = at(RC_DEPTO);
+  ResSlot& s = l.slot;
+  s.HORARIO = at(RC_HORARIO);
+  s.ENTRA = HH_MM(at(RC_ENTRA));
+  s.SALE = HH_MM(at(RC_SALE));
+  s.ENTRADA = HH_MM(at(RC_ENTRADA));
+  s.SALIDA = HH_MM(at(RC_SALIDA));
+  s.NORMAL = decimalOf<1, 0>(at(RC_NORMAL));
+  s.TIEMPOREAL = decimalOf<7, 2>(at(RC_TIEMPOREAL));
+  s.RETARDO = HH_MM(at(RC_TARDE));
+  s.ANTICIPO = HH_MM(at(RC_TEMPRANO));
+  s.FALTA = flagOf(at(RC_FALTA));
+  s.TIEMPOEXTRA = HH_MM(at(RC_TIEEXT));
+  s.JORNADA = HH_MM(at(RC_JORNADA));
+  s.EXCEPCION = at(RC_EXCEPCION);
+  s.CENT = flagOf(at(RC_CENT));
+  s.CSAL = flagOf(at(RC_CSAL));
+  s.NDIAS = decimalOf<5, 2>(at(RC_NDIAS));
+  s.FINDESEMANA = decimalOf<1, 0>(at(RC_FINDESEMANA));
+  s.FERIADO = decimalOf<1, 0>(at(RC_FERIADO));
+  s.TIEMPOTRABAJADO = HH_MM(at(RC_TIETRABAJADO));
+  s.NDIAS_OT = decimalOf<5, 2>(at(RC_NDIAS_OT));
+  s.FINSEM_OT = decimalOf<5, 2>(at(RC_FINSEM_OT));
+  s.FERIADO_OT = decimalOf<5, 2>(at(RC_FERIADO_OT));
+
+  // Saturday is a working day for the company, whatever the clock software says.
+  if (s.FINDESEMANA.raw() != 0 && SUB(DIASEM(l.FECHA), 2, 3) == "SAB") s.FINDESEMANA = 0;
+  if (s.TIEMPOEXTRA != 0 && rules.redondeaHoras)
+    s.TIEMPOEXTRA = REDONDEAHORAS(s.TIEMPOEXTRA, rules.hastaBajaMins, rules.subeDesdeMins);
+  if (s.TIEMPOEXTRA != 0 && rules.redondeaA5) s.TIEMPOEXTRA = REDONDEAA5MINS(s.TIEMPOEXTRA);
+  return l;
+}
+
+Time REDONDEAHORAS(Time HORA, long hastaBajaMins, long subeDesdeMins) {
+  long hours = 0, minutes = 0;
+  hoursMinutes(HORA, hours, minutes);
+  if (minutes <= hastaBajaMins) minutes = 0;
+  if (minutes >= subeDesdeMins) {
+    hours += 1;
+    minutes = 0;
+  }
+  return makeTime(static_cast<int>(hours), static_cast<int>(minutes));
+}
+
+Time REDONDEAA5MINS(Time HORA) {
+  long hours = 0, minutes = 0;
+  hoursMinutes(HORA, hours, minutes);
+  minutes -= minutes % 5;
+  return makeTime(static_cast<int>(hours), static_cast<int>(minutes));
+}
+
+// ---- punches ------------------------------------------------------------------------------
+
+namespace {
+
+struct PunchColumn {
+  const char* header;
+  std::size_t width;
+  bool quotes;
+  const char* message;
+};
+
+const PunchColumn kPunchOld[7] = {
+    {"No-AC.", 12, true, "No inicia con No-AC. y es: "},
+    {"Nombre", 20, true, "El segundo campo debe ser R:Nombre y es: "},
+    {"Hora", 24, false, "El tercer campo debe ser Hora y es: "},
+    {"Estado", 20, true, "El cuarto campo debe ser Estado y es: "},
+    {"Nuevo Estado", 20, true, "El quinto campo debe ser Nuevo Estado y es: "},
+    {"Excepci\363n", 20, false, "El sexto campo debe ser Excepci\363n y es: "},
+    {"Operaci\363n", 12, false, "El septimo campo debe ser Operaci\363n y es: "},
+};
+
+std::string* punchSlot(PunchFields& p, int c) {
+  std::string* slots[7] = {&p.NUM, &p.NOMBRE, &p.FECHA_HORA, &p.STATUS, &p.NSTATUS, &p.EXCEPCION, &p.OPERACION};
+  return slots[c];
+}
+
+}  // namespace
+
+PunchFields punchFieldsOld(std::string_view line) {
+  std::vector<std::string> raw = splitFields(line);
+  PunchFields p;
+  for (int c = 0; c < 7; ++c) {
+    std::string v = c < static_cast<int>(raw.size()) ? cut(raw[static_cast<std::size_t>(c)], 30) : std::string();
+    if (kPunchOld[c].quotes) v = unquoted(v);
+    *punchSlot(p, c) = CLIP(cut(v, kPunchOld[c].width));
+  }
+  return p;
+}
+
+int checkPunchHeaderOld(const PunchFields& header, std::string& stopText) {
+  PunchFields h = header;
+  for (int c = 0; c < 7; ++c) {
+    const std::string& v = *punchSlot(h, c);
+    bool ok = c == 0 ? (sameText(v, "No-AC.") || sameText(v, "No-AC")) : sameText(v, kPunchOld[c].header);
+    if (!ok) {
+      stopText = kInvalido + kPunchOld[c].message + v;
+      return c + 1;
+    }
+  }
+  return 0;
+}
+
+std::vector<std::string> punchFields2011(std::string_view line) {
+  std::vector<std::string> raw = splitFields(line);
+  if (raw.size() > 15) raw.resize(15);
+  for (std::string& v : raw) v = upper(CLIP(cut(v, 40)));
+  return raw;
+}
+
+Header2011 checkPunchHeader2011(const std::vector<std::string>& header) {
+  return matchHeader(header, 10, punchNames());
+}
+
+const std::vector<std::string>& punchLabels2011() { return punchNames().labels; }
+
+std::string punchColumn(const std::vector<std::string>& fields, const Header2011& h, PunchName n) {
+  return fieldAt(fields, h.column[static_cast<std::size_t>(n)]);
+}
+
+void punchDateTime(std::string_view hora, bool monthFirst, bool rule2011, Date& date, Time& time) {
+  std::string fh = monthFirst ? MM_DD_AAAA_HH_MM(hora).clip() : DD_MM_AAAA_HH_MM(hora).clip();
+  date = DD_MM_AAAA(SUB(fh, 1, 10));
+  time = 0;
+  // A text without a time of day gives no time (not midnight).
+  std::string_view afterDate = trimmed(hora);
+  std::size_t blank = afterDate.find(' ');
+  if (blank == std::string_view::npos || afterDate.find(':', blank) == std::string_view::npos) return;
+  if (!rule2011) {
+    time = HH_MM(SUB(fh, 12, 5));
+    return;
+  }
+  std::size_t b = fh.find(' ');
+  std::string horax = b == std::string::npos ? std::string() : CLIP(fh.substr(b + 1));
+  horax = cut(horax, 9);
+  bool ok = false;
+  Dec t = Picture::parse("@T7").deformat(horax, &ok);
+  time = ok ? static_cast<Time>(t.toInt()) : 0;
+}
+
+}  // namespace tq

@@ -1,0 +1,310 @@
+// Step 1 of the attendance run: the daily results export into RESUMEN.
+#include <array>
+#include <string>
+
+#include "attendance/exports.h"
+#include "attendance/poleo.h"
+#include "attendance/stepcommon.h"
+#include "attendance/steppass.h"
+#include "common/datetext.h"
+#include "data/dictionary.h"
+#include "data/globals.h"
+#include "runtime/core/error.h"
+#include "runtime/core/strfun.h"
+#include "runtime/files/ascii.h"
+#include "runtime/os/ini.h"
+#include "runtime/ui/boxes.h"
+#include "runtime/ui/thread.h"
+#include "shell/log.h"
+
+namespace tq {
+namespace {
+
+struct ProcesaResumen {
+  files::AsciiFile CSV{"", RESUMENCSV_LINEA};
+  bool v2011 = false;
+  ResRules rules;
+  Header2011 header;
+  long lineas = 0;
+  bool stop = false;
+  bool resumenOpen = false, empleadoOpen = false;
+  bool emp0Logged = false;
+  LONG LOCALREQUEST = 0, LOCALRESPONSE = 0;
+
+  // The group being built and the key of the previous line.
+  Decimal<9, 0> EMPANT;
+  String<30> NOMANT;
+  Date FECANT = 0;
+  String<30> DEPTOANT;
+  String<20> HORARIOANT;
+  int IX = 0;
+  std::array<ResSlot, 3> XX{ResSlot::empty(), ResSlot::empty(), ResSlot::empty()};
+
+  std::string P() const { return GLORUN.PROCESO.str(); }
+
+  void run();
+  void leeParametros();
+  bool openFiles();
+  void concadaRegistro(const std::string& linea);
+  void clasificaReg(const ResLine& l);
+  void grabaRegistro();
+  void actualizaEmpleados(const ResLine& l);
+  void procedureReturn();
+  void terminaProceso();
+};
+
+void ProcesaResumen::leeParametros() {
+  const char* ini = INI_FILE;
+  std::string hasta = GETINI("Parameters", "HastaBajaMins", "29", ini);
+  std::string sube = GETINI("Parameters", "SubeDesdeMins", "31", ini);
+  GLORUN.HASTABAJAMINS = static_cast<long>(numberOf(hasta).toInt() % 1000);
+  GLORUN.SUBEDESDEMINS = static_cast<long>(numberOf(sube).toInt() % 1000);
+  GLORUN.REDONDEATIEMPOEXTRADETALLE = GETINI("Parameters", "RedondeaTiempoExtraDetalle", "N", ini);
+  GLORUN.REDONDEAA5MINSTEDETALLE = GETINI("Parameters", "RedondeaA5MinsTEDetalle", "N", ini);
+  W(P(), "Inicia", "Glo:HastaBajaMins = " + std::to_string(GLORUN.HASTABAJAMINS.load()), 0);
+  W(P(), "Inicia", "Glo:SubeDesdeMins = " + std::to_string(GLORUN.SUBEDESDEMINS.load()), 0);
+  W(P(), "Inicia", "Glo:RedondeaTiempoExtraDetalle = " + GLORUN.REDONDEATIEMPOEXTRADETALLE.str(), 0);
+  W(P(), "Inicia", "Glo:RedondeaA5MinsTEDetalle = " + GLORUN.REDONDEAA5MINSTEDETALLE.str(), 0);
+
+  rules.hastaBajaMins = GLORUN.HASTABAJAMINS;
+  rules.subeDesdeMins = GLORUN.SUBEDESDEMINS;
+  rules.redondeaHoras = GLORUN.REDONDEATIEMPOEXTRADETALLE.str() == "S";
+  rules.redondeaA5 = GLORUN.REDONDEAA5MINSTEDETALLE.str() == "S";
+  rules.monthFirst = sameText(GLO.FORMATOFECHA.str(), "m/d/a");
+  v2011 = sameText(GLO.VERSIONTQ.str(), "2011");
+}
+
+// False when the step ends at once (the export cannot be opened).
+bool ProcesaResumen::openFiles() {
+  LOCALREQUEST = GlobalRequest;
+  LOCALRESPONSE = 2;
+  GlobalRequest = 0;
+  GlobalResponse = 0;
+  GLORUN.STATUS = "OK";
+  GLORUN.NAME = joinProgramName(GLO.DAT.clip(), "RESUMEN.CSV");
+  CSV.setName(GLORUN.NAME.clip());
+  if (!CSV.open(files::Exclusive)) {
+    W(P(), "OpenFiles", "Error a al abrir RESUMEN.CSV = " + GLORUN.NAME.clip() + " " + ERROR(), 2);
+    W(P(), "OpenFiles", "NO CONTINUA con el proceso de Poleo, se detiene", 2);
+    GLORUN.STATUS = "SALIR";
+    return false;
+  }
+  W(P(), "OpenFiles", "RESUMEN.CSV = " + GLORUN.NAME.clip(), 0);
+
+  REMOVE(files::RESUMEN);
+  CREATE(files::RESUMEN);
+  if (ERRORCODE() != 0) {
+    W(P(), "OpenFiles", "Error al crear Resumen: " + ERROR(), 1);
+    GLORUN.STATUS = "BAD";
+    return true;
+  }
+  if (!openDataFile(files::RESUMEN, "RESUMEN    = ", "Error al abrir Resumen:  ")) return true;
+  resumenOpen = true;
+  if (!openDataFile(files::EMPLEADO, "EMPLEADO    = ", "Error al abrir Empleado: ")) return true;
+  empleadoOpen = true;
+  return true;
+}
+
+void ProcesaResumen::concadaRegistro(const std::string& linea) {
+  ++lineas;
+  ResFields f;
+  if (v2011) {
+    std::vector<std::string> campos = resumenFields2011(linea);
+    if (lineas == 1) {
+      header = checkResumenHeader2011(campos);
+      for (const auto& u : header.unknown)
+        W("ProcesaResumen", "ChecaEncabezado",
+          "Campo desconocido !!!. i# = " + std::to_string(u.i) + " XCampo = " + u.field, 2);
+      const auto& labels = resumenLabels2011();
+      for (std::size_t k = 0; k < labels.size(); ++k)
+        W("ProcesaResumen", "ChecaEncabezado", labels[k] + right3(header.column[k]), 0);
+      return;
+    }
+    f = resumenFieldsByHeader(campos, header);
+  } else {
+    f = resumenFieldsOld(linea);
+    if (lineas == 1) {
+      std::string text;
+      if (checkResumenHeaderOld(f, text) != 0) {
+        STOP(text);
+        stop = true;
+      }
+      return;
+    }
+  }
+  // A line with nothing on it is no slot of any day.
+  if (CLIP(linea).empty()) return;
+
+  ResLine l = resumenLine(f, rules);
+  if (l.FECHA != 0) {
+    if (l.FECHA < GLO.FECINI) GLO.FECINI = l.FECHA;
+    if (l.FECHA > GLO.FECFIN) GLO.FECFIN = l.FECHA;
+  }
+  clasificaReg(l);
+  actualizaEmpleados(l);
+  EMPANT = l.NUM;
+  NOMANT = l.NOMBRE;
+  FECANT = l.FECHA;
+  DEPTOANT = l.DEPTO;
+  HORARIOANT = l.slot.HORARIO;
+}
+
+void ProcesaResumen::clasificaReg(const ResLine& l) {
+  if (l.NUM.raw() == EMPANT.raw() && l.FECHA == FECANT && l.slot.HORARIO == HORARIOANT) {
+    ++IX;
+    if (IX <= 3) XX[static_cast<std::size_t>(IX - 1)] = l.slot;
+    return;
+  }
+  if (EMPANT.raw() != 0) grabaRegistro();
+  XX = {l.slot, ResSlot::empty(), ResSlot::empty()};
+  IX = 1;
+}
+
+void ProcesaResumen::grabaRegistro() {
+  RES = RESUMEN_RECORD{};
+  RES.EMP = GLORUN.ENNOMBRETIENECVEEMP.clip() == "S" ? numberOf(NOMANT.clip()) : EMPANT;
+  RES.FECHA = FECANT;
+  RES.DEPTO = DEPTOANT;
+  RES.TIMETABLE = XX[0].HORARIO;
+  for (std::size_t k = 1; k <= 3; ++k) {
+    const ResSlot& s = XX[k - 1];
+    RES.ENTRA[k] = s.ENTRA;
+    RES.SALE[k] = s.SALE;
+    RES.ENTRADA[k] = s.ENTRADA;
+    RES.SALIDA[k] = s.SALIDA;
+    RES.NORMAL[k] = s.NORMAL;
+    RES.TIEMPOREAL[k] = s.TIEMPOREAL;
+    RES.RETARDO[k] = s.RETARDO;
+    RES.ANTICIPO[k] = s.ANTICIPO;
+    RES.FALTA[k] = s.FALTA;
+    RES.TIEMPOEXTRA[k] = s.TIEMPOEXTRA;
+    RES.JORNADA[k] = s.JORNADA;
+    RES.EXCEPCION[k] = s.EXCEPCION;
+    RES.CENT[k] = s.CENT;
+    RES.CSAL[k] = s.CSAL;
+    RES.NDIAS[k] = s.NDIAS;
+    RES.FINDESEMANA[k] = s.FINDESEMANA;
+    RES.FERIADO[k] = s.FERIADO;
+    RES.TIEMPOTRABAJADO[k] = s.TIEMPOTRABAJADO;
+    RES.NDIAS_OT[k] = s.NDIAS_OT;
+    RES.FINSEM_OT[k] = s.FINSEM_OT;
+    RES.FERIADO_OT[k] = s.FERIADO_OT;
+  }
+  RES.DIATRABAJO[1] = (RES.FINDESEMANA[1].raw() == 0 && RES.FERIADO[1].raw() == 0) ? 1 : 0;
+  RES.TTTRAB = RES.TIEMPOTRABAJADO[1] + RES.TIEMPOTRABAJADO[2] + RES.TIEMPOTRABAJADO[3];
+  RES.TTEXT = RES.TIEMPOEXTRA[1] + RES.TIEMPOEXTRA[2] + RES.TIEMPOEXTRA[3];
+
+  // Early arrival counts as overtime.
+  if (GLORUN.SUMAENTRADAATE.str() == "S") {
+    Time early = RES.ENTRADA[1] != 0 ? RES.ENTRA[1] - RES.ENTRADA[1] : 0;
+    if (early < 0) early = 0;
+    if (RES.TIEMPOEXTRA[1] != 0 || (RES.JORNADA[1] == 1 && early > 0))
+      RES.TIEMPOEXTRA[1] = RES.TIEMPOTRABAJADO[1] - (RES.SALE[1] - RES.ENTRA[1]);
+    if (early > 0)
+      for (std::size_t k = 2; k <= 3; ++k)
+        if (RES.TIEMPOEXTRA[k] != 0) RES.TTEXT = RES.TTEXT + RES.ENTRA[k] - RES.ENTRADA[k];
+  }
+
+  ADD(files::RESUMEN);
+  if (ERRORCODE() != 0 && ERRORCODE() != DupKeyErr)
+    W(P(), "Graba Registro",
+      "Error al GRABAR en RESUMEN. Res:EMP   = " + std::to_string(RES.EMP.toInt()) +
+          " Res:Fecha = " + std::to_string(RES.FECHA) + ERROR(),
+      1);
+  RES = RESUMEN_RECORD{};
+}
+
+void ProcesaResumen::actualizaEmpleados(const ResLine& l) {
+  if (l.NUM.raw() == 0) {
+    // Number 0 is never found by number, so it would be added again on every such line.
+    if (!emp0Logged)
+      W(P(), "ActualizaEmpleados", "Lineas con Empleado 0: no se dan de alta en EMPLEADOS", 0);
+    emp0Logged = true;
+    return;
+  }
+  EMP = EMPLEADO_RECORD{};
+  EMP.EMP = l.NUM;
+  GET(files::EMPLEADO, EMP_KEYEMP);
+  if (ERRORCODE() != 0) {
+    EMP = EMPLEADO_RECORD{};
+    EMP.EMP = l.NUM;
+    EMP.DEPTO = l.DEPTO;
+    EMP.NOMBRES = l.NOMBRE;
+    EMP.NOMBRE_CORTO = l.NOMBRE;
+    EMP.EMPRESA = 1;
+    ADD(files::EMPLEADO);
+    if (ERRORCODE() != 0)
+      W(P(), "ActualizaEmpleados",
+        "Error al AGREGAR en EMPLEADOS. Emp = " + std::to_string(l.NUM.toInt()) + ERROR(), 0);
+    return;
+  }
+  std::string stored = trimText(EMP.NOMBRE());
+  std::string nombre = trimText(l.NOMBRE.view());
+  if (NUMERIC(stored) && !NUMERIC(nombre)) {
+    EMP.NOMBRES = l.NOMBRE;
+    EMP.NOMBRE_CORTO = l.NOMBRE;
+    PUT(files::EMPLEADO);
+    if (ERRORCODE() != 0)
+      W(P(), "ActualizaEmpleados",
+        "Error al ACTUALIZAR en EMPLEADOS. Emp = " + std::to_string(l.NUM.toInt()) + ERROR(), 0);
+  }
+}
+
+void ProcesaResumen::procedureReturn() {
+  if (resumenOpen)
+    closeDataFile(files::RESUMEN, "Close Resumen", "Error al cerrar RESUMEN. Error = ", "Cerr\363 RESUMEN", true);
+  if (empleadoOpen)
+    closeDataFile(files::EMPLEADO, "Close EMPLEADO", "Error al cerrar EMPLEADO. Error = ", "Cerr\363 EMPLEADO", true);
+  GLO.EMPLEADO = joinProgramName(trimText(GLO.FIL.str()), "EMPLEADO.DB");
+  W("", "", "Glo:Empleado = " + GLO.EMPLEADO.clip(), 0);
+  if (CSV.isOpen()) CSV.close();
+  terminaProceso();
+  GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
+}
+
+void ProcesaResumen::terminaProceso() {
+  W(P(), "Termina", "Glo:FecIni = " + shortDate(GLO.FECINI), 0);
+  W(P(), "Termina", "Glo:FecFin = " + shortDate(GLO.FECFIN), 0);
+  if (GLO.FECFIN != 0) storePeriod(P());
+  W(P(), "Termina", " ", 0);
+  W(" ", " ", " ", 0);
+}
+
+void ProcesaResumen::run() {
+  GLORUN.PROCESO = "ProcesaRESUMEN";
+  W(" ", " ", " ", 0);
+  W(P(), "Inicia", " ", 0);
+  leeParametros();
+  if (!openFiles()) return;
+  if (GLORUN.STATUS.clip() != "OK") {
+    procedureReturn();
+    return;
+  }
+  EMP = EMPLEADO_RECORD{};
+  RES = RESUMEN_RECORD{};
+  IX = 0;
+
+  std::string linea;
+  StepPass pass;
+  pass.title = "1/8 Procesa Resumen de Checadas";
+  pass.RECORDSTOPROCESS = CSV.bytes();
+  pass.next = [&](std::int64_t& size) {
+    if (stop) return static_cast<int>(RecordNotAvailableErr);
+    int rc = readExportLine(CSV, linea, lineas + 1, RESUMENCSV_LINEA);
+    size = CSV.recordBytes();
+    return rc;
+  };
+  pass.work = [&] { concadaRegistro(linea); };
+  LOCALRESPONSE = runStepPass(pass);
+  if (EMPANT.raw() != 0) grabaRegistro();
+  procedureReturn();
+}
+
+}  // namespace
+
+void PROCESARESUMEN() {
+  ProcesaResumen step;
+  step.run();
+}
+
+}  // namespace tq

@@ -1,0 +1,39 @@
+// What the steps of the attendance run share: their INI file, the open and close routines of
+// the batch-step convention, reading an export line, storing the period.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "runtime/core/types.h"
+#include "runtime/files/ascii.h"
+#include "runtime/files/indexed.h"
+
+namespace tq {
+
+inline constexpr const char* INI_FILE = ".\\ortavel.ini";
+
+std::string joinProgramName(std::string_view folder, std::string_view name);
+std::string trimText(std::string_view s);
+// A number right-aligned in three positions.
+std::string right3(long n);
+// A date in the machine's short date format (blank for no date).
+std::string shortDate(Date d);
+
+// The open routine of a data file: logs (PROCESO, "OpenFiles", label & name), opens it with all
+// other access denied and puts it in streaming mode. On failure logs errorPrefix & name & " " &
+// the error with a stop box, sets "BAD" and returns false.
+bool openDataFile(files::File& f, std::string_view label, std::string_view errorPrefix);
+// The close routine: rebuilds the keys, ends streaming mode and closes the file. With texts, logs
+// (PROCESO, rutina, errorPrefix & error, 1) on failure or (PROCESO, rutina, okText, 0).
+// Returns the error text ("" when all went well).
+std::string closeDataFile(files::File& f, std::string_view rutina = {}, std::string_view errorPrefix = {},
+                          std::string_view okText = {}, bool log = false);
+
+// The next line of an export: 0, 33 at its end, or the read's error code. A line longer than the
+// record is cut there, the rest of it dropped, and the cut is logged with the line's number.
+int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength);
+
+// Writes GLO:FECINI and GLO:FECFIN into every GENERALES record (failures are logged under PROG).
+void storePeriod(const std::string& PROG);
+
+}  // namespace tq

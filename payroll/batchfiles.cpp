@@ -1,0 +1,61 @@
+#include "payroll/batchfiles.h"
+
+#include "attendance/runglobals.h"
+#include "runtime/core/error.h"
+#include "runtime/core/strfun.h"
+#include "shell/log.h"
+
+namespace tq::payroll {
+
+bool openExclusive(files::File& f, std::string_view label, std::string_view errorPrefix, const std::string& name) {
+  std::string P = GLORUN.PROCESO.clip();
+  W(P, "OpenFiles", std::string(label) + name, 0);
+  OPEN(f, files::Exclusive);
+  if (ERRORCODE() != 0) {
+    W(P, "OpenFiles", std::string(errorPrefix) + name + " " + CLIP(ERROR()), 1);
+    GLORUN.STATUS = "BAD";
+    return false;
+  }
+  STREAM(f);
+  return true;
+}
+
+std::string closeFile(files::File& f, bool rebuildKeys) {
+  std::string err;
+  // An error left by an earlier operation must not read as a failure of the close.
+  clearError();
+  if (rebuildKeys) {
+    BUILD(f);
+    if (ERRORCODE() != 0) err = ERROR();
+  }
+  FLUSH(f);
+  if (ERRORCODE() != 0 && err.empty()) err = ERROR();
+  CLOSE(f);
+  if (ERRORCODE() != 0 && err.empty()) err = ERROR();
+  return err;
+}
+
+void closeLogged(files::File& f, bool rebuildKeys, std::string_view rutina, std::string_view errorPrefix,
+                 const std::string& name) {
+  std::string err = closeFile(f, rebuildKeys);
+  std::string P = GLORUN.PROCESO.clip();
+  if (err.empty())
+    W(P, rutina, " ", 0);
+  else
+    W(P, rutina, std::string(errorPrefix) + name + " " + CLIP(err), 1);
+}
+
+void iniciaProceso(std::string_view proceso) {
+  GLORUN.PROCESO = proceso;
+  W(" ", " ", " ", 0);
+  W(proceso, "Inicia", " ", 0);
+}
+
+void terminaProceso() {
+  W(GLORUN.PROCESO.clip(), "Termina", " ", 0);
+  W(" ", " ", " ", 0);
+}
+
+std::string numberText(Dec v) { return v.round(0).str(); }
+
+}  // namespace tq::payroll

@@ -1,0 +1,38 @@
+// Incidence movements and the NOI payroll interface file.
+//
+// GENERAREGMOV and PROCMOVIMIENTOS2 rebuild REGMOV from the first timetable slot of each day
+// record of RESUMEN; NOI writes the period totals of PRENOM as "NOI.DAT" in the AppDat folder.
+// All run on the caller's thread and block it.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "data/globals.h"
+#include "runtime/core/types.h"
+
+namespace tq {
+
+// The movement generator with its progress window ("Genera Incidencias").
+void GENERAREGMOV();
+// The windowless second generator: also early leaving, but only type and date.
+void PROCMOVIMIENTOS2();
+// GENERAREGMOV, then the movement list, whatever the generator's outcome.
+void PROCREPORTS();
+// "NOI.DAT" from PRENOM (and, in detail mode, the absence days of RESUMEN).
+void NOI();
+
+// The whole minutes of a duration held as a time value; the fraction of a minute is cut.
+std::int64_t MINUTOS(Time TIEMPO);
+
+// The settings NOI keeps from [Parameters] (GLO:NOMINA, GLO:GENERAL_O_DETALLE), shared by all
+// threads like the other GLO globals.
+struct PayrollGlobals {
+  SharedText<29> NOMINA;
+  SharedText<1> GENERAL_O_DETALLE;
+};
+extern PayrollGlobals GLOPAY;
+
+// The length of one NOI record, its own line feed included (the text file adds CR LF).
+constexpr std::size_t NOI_RECORD_SIZE = 76;
+
+}  // namespace tq

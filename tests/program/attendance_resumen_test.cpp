@@ -1,0 +1,315 @@
+// Step 1: the daily results export into RESUMEN, EMPLEADO and the period.
+#include <gtest/gtest.h>
+
+#include "attendance/poleo.h"
+#include "common/datetext.h"
+#include "tests/program/attendance_support.h"
+
+namespace tq {
+namespace {
+
+using testing::Dia;
+using testing::dump;
+using testing::kResumenHeader;
+
+class AttendanceResumen : public testing::AttendanceEnv {
+ protected:
+  void run(const std::vector<std::string>& data) {
+    std::vector<std::string> lines{kResumenHeader};
+    lines.insert(lines.end(), data.begin(), data.end());
+    exportFile("RESUMEN.CSV", lines);
+    PROCESARESUMEN();
+  }
+  static std::string dia(std::function<void(Dia&)> f) {
+    Dia d;
+    f(d);
+    return d.line();
+  }
+  std::vector<RESUMEN_RECORD> records() {
+    std::vector<RESUMEN_RECORD> out;
+    files::OPEN(files::RESUMEN, files::SharedAll);
+    files::SET(RES_KEYEMPFECHA);
+    for (files::NEXT(files::RESUMEN); ERRORCODE() == 0; files::NEXT(files::RESUMEN)) out.push_back(RES);
+    files::CLOSE(files::RESUMEN);
+    return out;
+  }
+  bool employee(long number, EMPLEADO_RECORD& e) {
+    files::OPEN(files::EMPLEADO, files::SharedAll);
+    EMP = EMPLEADO_RECORD{};
+    EMP.EMP = number;
+    files::GET(files::EMPLEADO, EMP_KEYEMP);
+    bool found = ERRORCODE() == 0;
+    e = EMP;
+    files::CLOSE(files::EMPLEADO);
+    return found;
+  }
+};
+
+TEST_F(AttendanceResumen, MissingExportStopsTheRunWithSalirAndTouchesNothing) {
+  PROCESARESUMEN();
+  EXPECT_EQ(GLORUN.STATUS.clip(), "SALIR");
+  auto b = shown();
+  ASSERT_EQ(b.size(), 2u);
+  EXPECT_EQ(b[0].box.text, "Error a al abrir RESUMEN.CSV = .\\Data\\RESUMEN.CSV File Not Found");
+  EXPECT_EQ(b[1].box.text, "NO CONTINUA con el proceso de Poleo, se detiene");
+  EXPECT_FALSE(logged("ProcesaRESUMEN,Termina,"));
+  EXPECT_EQ(dump(files::GENERALES).size(), 1u);
+  EXPECT_NE(dump(files::GENERALES)[0].find("FECINI=01/03/2024"), std::string::npos);
+}
+
+TEST_F(AttendanceResumen, AnEmployeeFileThatCannotBeOpenedIsBad) {
+  files::REMOVE(files::EMPLEADO);
+  run({Dia().line()});
+  EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+  auto b = shown();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(b[0].stop);
+  EXPECT_EQ(b[0].box.text.substr(15), "ProcesaRESUMEN,OpenFiles,Error al abrir Empleado: .\\EMPLEADO.DB File Not Found");
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Close Resumen,Cerr\363 RESUMEN"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,"));
+  EXPECT_TRUE(records().empty());
+}
+
+TEST_F(AttendanceResumen, AHeaderMismatchLeavesAnEmptyFileAndTheRunGoesOn) {
+  exportFile("RESUMEN.CSV", {"No-AC.;Nombre;Fecha;Horario", Dia().line()});
+  PROCESARESUMEN();
+  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  auto b = shown();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(b[0].stop);
+  EXPECT_EQ(b[0].box.text, "Error !  Formato inv\341lido. El cuarto campo debe ser TablaHoraria y es: Horario");
+  EXPECT_TRUE(records().empty());
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,Glo:FecIni = 31/12/9999"));
+}
+
+TEST_F(AttendanceResumen, HeaderOnlyLogsTheResetPeriodAndKeepsTheStoredOne) {
+  run({});
+  EXPECT_TRUE(records().empty());
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,Glo:FecIni = 31/12/9999"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,Glo:FecFin ="));
+  EXPECT_NE(dump(files::GENERALES)[0].find("FECINI=01/03/2024 FECFIN=15/03/2024"), std::string::npos);
+}
+
+TEST_F(AttendanceResumen, TheLogOfAPlainRun) {
+  run({Dia().line()});
+  std::vector<std::string> want = {
+      "INICIA,,",
+      ",,",
+      "ProcesaRESUMEN,Inicia,",
+      "ProcesaRESUMEN,Inicia,Glo:HastaBajaMins = 29",
+      "ProcesaRESUMEN,Inicia,Glo:SubeDesdeMins = 31",
+      "ProcesaRESUMEN,Inicia,Glo:RedondeaTiempoExtraDetalle = N",
+      "ProcesaRESUMEN,Inicia,Glo:RedondeaA5MinsTEDetalle = N",
+      "ProcesaRESUMEN,OpenFiles,RESUMEN.CSV = .\\Data\\RESUMEN.CSV",
+      "ProcesaRESUMEN,OpenFiles,RESUMEN    = .\\RESUMEN.DB",
+      "ProcesaRESUMEN,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
+      "ProcesaRESUMEN,Close Resumen,Cerr\363 RESUMEN",
+      "ProcesaRESUMEN,Close EMPLEADO,Cerr\363 EMPLEADO",
+      ",,Glo:Empleado = .\\EMPLEADO.DB",
+      "ProcesaRESUMEN,Termina,Glo:FecIni = 01/04/2024",
+      "ProcesaRESUMEN,Termina,Glo:FecFin = 01/04/2024",
+      "ProcesaRESUMEN,Termina,",
+      ",,",
+  };
+  EXPECT_EQ(logText(), want);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+}
+
+TEST_F(AttendanceResumen, GroupsOfUpToThreeSlotsPerEmployeeDateAndSchedule) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> want;  // per record: employee, day, schedule, scheduled entries
+  } cases[] = {
+      {"two slots",
+       {dia([](Dia& d) { d.entra = "08:00"; }), dia([](Dia& d) { d.entra = "14:00"; })},
+       {"1001 1/4 NORMAL 08:00 14:00 -"}},
+      {"a fourth line is ignored",
+       {dia([](Dia& d) { d.entra = "07:00"; }), dia([](Dia& d) { d.entra = "08:00"; }),
+        dia([](Dia& d) { d.entra = "09:00"; }), dia([](Dia& d) { d.entra = "10:00"; })},
+       {"1001 1/4 NORMAL 07:00 08:00 09:00"}},
+      {"a changed schedule name keeps the first line only",
+       {dia([](Dia& d) { d.entra = "07:00"; }), dia([](Dia& d) { d.horario = "TARDE", d.entra = "15:00"; })},
+       {"1001 1/4 NORMAL 07:00 - -"}},
+      {"employee 0 never gets a day record",
+       {dia([](Dia& d) { d.num = "abc"; }), dia([](Dia& d) { d.num = ""; }), Dia().line()},
+       {"1001 1/4 NORMAL 08:00 - -"}},
+      {"interleaved employees and days",
+       {Dia().line(), dia([](Dia& d) { d.num = "1002"; }), dia([](Dia& d) { d.fecha = "02/04/2024"; }),
+        dia([](Dia& d) { d.num = "1002", d.fecha = "02/04/2024"; })},
+       {"1001 1/4 NORMAL 08:00 - -", "1001 2/4 NORMAL 08:00 - -", "1002 1/4 NORMAL 08:00 - -",
+        "1002 2/4 NORMAL 08:00 - -"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes->rec->clear();
+    run(c.lines);
+    std::vector<std::string> got;
+    for (const RESUMEN_RECORD& r : records()) {
+      std::string s = std::to_string(r.EMP.toInt()) + " " + std::to_string(DAY(r.FECHA)) + "/" +
+                      std::to_string(MONTH(r.FECHA)) + " " + r.TIMETABLE.clip();
+      for (std::size_t k = 1; k <= 3; ++k) s += " " + (r.ENTRA[k] ? EDITTIME(r.ENTRA[k]).clip() : std::string("-"));
+      got.push_back(s);
+    }
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  }
+}
+
+TEST_F(AttendanceResumen, TheDayRecordOfAGroup) {
+  ini("RedondeaTiempoExtraDetalle=S\r\n");
+  run({dia([](Dia& d) {
+         d.fecha = "06/04/2024";  // a Saturday
+         d.finsem = "1";
+         d.extra = "01:33";
+         d.trabajado = "04:00";
+         d.ausente = "No";
+         d.real = "7.255";
+       }),
+       dia([](Dia& d) {
+         d.fecha = "06/04/2024";
+         d.finsem = "1";
+         d.extra = "00:10";
+         d.trabajado = "03:30";
+         d.depto = "ALMACEN";
+         d.cent = "";
+       })});
+  auto r = records();
+  ASSERT_EQ(r.size(), 1u);
+  const RESUMEN_RECORD& x = r[0];
+  EXPECT_EQ(x.DEPTO, "ALMACEN");  // the group's last line
+  EXPECT_EQ(x.FINDESEMANA[1].raw(), 0);
+  EXPECT_EQ(x.DIATRABAJO[1], 1);
+  EXPECT_EQ(x.DIATRABAJO[2], 0);
+  EXPECT_EQ(x.TIEMPOEXTRA[1], makeTime(2, 0));
+  EXPECT_EQ(x.TIEMPOEXTRA[2], makeTime(0, 0));
+  EXPECT_EQ(x.TTEXT, makeTime(2, 0) + makeTime(0, 0) + 0);
+  EXPECT_EQ(x.TTTRAB, makeTime(4, 0) + makeTime(3, 30));
+  EXPECT_EQ(x.FALTA[1], "S");
+  EXPECT_EQ(x.TIEMPOREAL[1].raw(), 726);
+  EXPECT_EQ(x.CENT[2], " ");
+  EXPECT_EQ(x.CENT[3], "0");  // an empty slot
+  EXPECT_EQ(x.CSAL[3], "0");
+  for (std::size_t k = 1; k <= 8; ++k) EXPECT_EQ(x.INVALIDOS[k], 0);
+  // A Sunday keeps its weekend and is no working day.
+  run({dia([](Dia& d) { d.fecha = "07/04/2024", d.finsem = "1"; })});
+  r = records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].FINDESEMANA[1].raw(), 1);
+  EXPECT_EQ(r[0].DIATRABAJO[1], 0);
+}
+
+TEST_F(AttendanceResumen, EarlyArrivalCountsAsOvertime) {
+  GLORUN.SUMAENTRADAATE = "S";
+  auto early = [](std::string jornada) {
+    return dia([jornada](Dia& d) {
+      d.entrada = "07:40";
+      d.trabajado = "09:20";
+      d.extra = "";
+      d.jornada = jornada;
+    });
+  };
+  run({early("00:00")});
+  auto r = records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].TIEMPOEXTRA[1], makeTime(0, 20));
+  EXPECT_EQ(r[0].TTEXT, 0);  // the total keeps the sum taken before
+  run({early("09:00")});
+  r = records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].TIEMPOEXTRA[1], 0);
+  // Later slots with overtime add their early minutes to the total only.
+  run({early("09:00"), dia([](Dia& d) { d.entra = "18:00", d.entrada = "17:50", d.extra = "00:30"; })});
+  r = records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].TIEMPOEXTRA[2], makeTime(0, 30));
+  EXPECT_EQ(r[0].TTEXT, makeTime(0, 30) + makeTime(0, 10) - 1);
+}
+
+TEST_F(AttendanceResumen, EmployeesAreAddedOnceAndNamedWhenTheirNameIsANumber) {
+  files::OPEN(files::EMPLEADO, files::SharedAll);
+  EMP = EMPLEADO_RECORD{};
+  EMP.EMP = 1002;
+  EMP.NOMBRES = "1002";
+  files::ADD(files::EMPLEADO);
+  EMP = EMPLEADO_RECORD{};
+  EMP.EMP = 1003;
+  EMP.NOMAPELLIDOPATERNO = "LOPEZ";
+  files::ADD(files::EMPLEADO);
+  files::CLOSE(files::EMPLEADO);
+
+  run({Dia().line(), dia([](Dia& d) { d.fecha = "02/04/2024"; }),
+       dia([](Dia& d) { d.num = "1002", d.nombre = "JUAN RUIZ"; }),
+       dia([](Dia& d) { d.num = "1003", d.nombre = "OTRO NOMBRE"; }), dia([](Dia& d) { d.num = "0"; }),
+       dia([](Dia& d) { d.num = "x"; })});
+  EMPLEADO_RECORD e;
+  ASSERT_TRUE(employee(1001, e));
+  EXPECT_EQ(e.NOMBRES, "ANA PEREZ");
+  EXPECT_EQ(e.NOMBRE_CORTO, "ANA PEREZ");
+  EXPECT_EQ(e.DEPTO, "VENTAS");
+  EXPECT_EQ(e.EMPRESA, 1);
+  ASSERT_TRUE(employee(1002, e));
+  EXPECT_EQ(e.NOMBRES, "JUAN RUIZ");
+  ASSERT_TRUE(employee(1003, e));
+  EXPECT_EQ(e.NOMAPELLIDOPATERNO, "LOPEZ");
+  EXPECT_TRUE(e.NOMBRES.blank());
+  EXPECT_EQ(dump(files::EMPLEADO).size(), 3u);  // no employee 0
+  int zero = 0;
+  for (const auto& l : logText())
+    if (l == "ProcesaRESUMEN,ActualizaEmpleados,Lineas con Empleado 0: no se dan de alta en EMPLEADOS") ++zero;
+  EXPECT_EQ(zero, 1);
+}
+
+TEST_F(AttendanceResumen, TheNameColumnMayHoldTheNumber) {
+  GLORUN.ENNOMBRETIENECVEEMP = "S";
+  run({dia([](Dia& d) { d.num = "77", d.nombre = "1234"; })});
+  auto r = records();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].EMP.toInt(), 1234);
+  EMPLEADO_RECORD e;
+  EXPECT_TRUE(employee(77, e));
+  EXPECT_FALSE(employee(1234, e));
+  // "Si" is not "S".
+  GLORUN.ENNOMBRETIENECVEEMP = "Si";
+  run({dia([](Dia& d) { d.num = "77", d.nombre = "1234"; })});
+  EXPECT_EQ(records()[0].EMP.toInt(), 77);
+}
+
+TEST_F(AttendanceResumen, MonthFirstDatesAndThePeriodInEveryCompanyRecord) {
+  files::OPEN(files::GENERALES, files::SharedAll);
+  GEN = GENERALES_RECORD{};
+  GEN.EMPRESA = 2;
+  files::ADD(files::GENERALES);
+  files::CLOSE(files::GENERALES);
+  GLO.FORMATOFECHA = "m/d/a";
+  run({dia([](Dia& d) { d.fecha = "04/03/2024"; }), dia([](Dia& d) { d.fecha = "03/29/2024"; }),
+       dia([](Dia& d) { d.fecha = "04/01/2024"; })});
+  EXPECT_EQ(GLO.FECINI, DATE(3, 29, 2024));
+  EXPECT_EQ(GLO.FECFIN, DATE(4, 3, 2024));
+  auto g = dump(files::GENERALES);
+  ASSERT_EQ(g.size(), 2u);
+  for (const auto& l : g) EXPECT_NE(l.find("FECINI=29/03/2024 FECFIN=03/04/2024"), std::string::npos) << l;
+}
+
+TEST_F(AttendanceResumen, The2011LayoutReadsItsColumnsByName) {
+  GLO.VERSIONTQ = "2011";
+  exportFile("RESUMEN.CSV", {"Empleado;Nombre;Fecha;ENTRA;Salida;TieExt;Hora;Departamento",
+                             "\"5\";luis;02/04/2024;07:00;15:00;01:00;x;caja",
+                             "5;luis;02/04/2024;16:00;18:00;00:00;y;caja"});
+  PROCESARESUMEN();
+  auto r = records();
+  ASSERT_EQ(r.size(), 1u);
+  // "Hora" is read as Horario, so the two lines are two schedules of one day: the first stays.
+  EXPECT_EQ(r[0].TIMETABLE, "X");
+  EXPECT_EQ(r[0].ENTRA[1], makeTime(7, 0));
+  EXPECT_EQ(r[0].ENTRA[2], 0);
+  EXPECT_EQ(r[0].TIEMPOEXTRA[1], makeTime(1, 0));
+  EXPECT_EQ(r[0].DEPTO, "CAJA");
+  EXPECT_TRUE(logged("ProcesaResumen,ChecaEncabezado,P:Horario       =   7"));
+  EXPECT_TRUE(logged("ProcesaResumen,ChecaEncabezado,P:Consecutivo   =   0"));
+  EXPECT_TRUE(shown().empty());
+}
+
+}  // namespace
+}  // namespace tq
