@@ -33,8 +33,17 @@ struct Pass {
   ReportRun& s;
   Window& w;
 
-  // GETNEXTRECORD: the next record of the view, and the progress it makes.
+  // GETNEXTRECORD: the next record of the view that the member takes, and the progress it makes.
   void getNextRecord() {
+    for (;;) {
+      readOne();
+      if (s.LOCALRESPONSE != 1 || !m.validate) return;
+      BYTE status = m.validate();
+      if (status == 1) s.LOCALRESPONSE = 2;  // out of range: the pass is over
+      if (status != 2) return;
+    }
+  }
+  void readOne() {
     NEXT(*m.file);
     if (ERRORCODE() != 0) {
       if (ERRORCODE() != kEndOfFile) STANDARDWARNING(35, m.fileLabel);
@@ -157,6 +166,7 @@ LONG runReport(ReportMember& m, ReportRun* state) {
   }
 
   if (s.LOCALRESPONSE == 1) {
+    if (m.lastPage) m.lastPage(report);
     report.endPage();
     SharedPages pages = report.pages();
     s.pages = pages->size();

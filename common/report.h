@@ -42,6 +42,12 @@ struct ReportMember {
   // Prints one record; the default prints `detail`. A member with several bands per record
   // prints them here.
   std::function<void(Report&)> printRecord;
+  // VALIDATERECORD for the record in the buffer: 0 accept, 1 out of range (the pass ends there),
+  // 2 filtered (skip it); empty accepts every record. A pass that takes no record is empty.
+  std::function<BYTE()> validate;
+  // Runs after the last record of a complete pass, before the last page ends (a member that
+  // closes a group with a footer prints it here).
+  std::function<void(Report&)> lastPage;
   // Counting into the file and out of it. The defaults open the file read/write shared (42h)
   // when it is closed and close it again at the end when they opened it; the program's
   // members pass their file's use counter here. openFiles returns false when the file cannot

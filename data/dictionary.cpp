@@ -1,6 +1,7 @@
 #include "data/dictionary.h"
 
 #include "data/globals.h"
+#include "runtime/files/seal.h"
 
 namespace tq {
 
@@ -191,7 +192,10 @@ const RecordDecl REPMENS_DECL = declare<R>(
 
 File EMPLEADO(EMPLEADO_DECL, byGlobal(GLO.EMPLEADO, "EMPLEADO.DB"), [] { return static_cast<void*>(&EMP); });
 File EMPLEADO0(EMPLEADO0_DECL, byGlobal(GLO.EMPLEADO0, "EMPLEADO0.DB"), [] { return static_cast<void*>(&EMP0); });
-File GENERALES(GENERALES_DECL, byGlobal(GLO.GENERALES, "GENERALE.DB"), [] { return static_cast<void*>(&GEN); });
+// The company file is sealed under the owner password (runtime/files/seal.h): key values stay
+// readable, the records do not.
+File GENERALES(GENERALES_DECL, byGlobal(GLO.GENERALES, "GENERALE.DB"), [] { return static_cast<void*>(&GEN); },
+               [] { return makeOwnerSealCodec(); });
 File PARAMETROS(PARAMETROS_DECL, fixed("PARAMETR"), [] { return static_cast<void*>(&PAR); });
 File CONCEPTOS(CONCEPTOS_DECL, fixed("CONCEPTO"), [] { return static_cast<void*>(&PQC); });
 File RESUMEN(RESUMEN_DECL, byGlobal(GLO.RESUMEN, "RESUMEN.DB"), [] { return static_cast<void*>(&RES); });

@@ -9,6 +9,8 @@
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "payroll/batchfiles.h"
+#include "payroll/datafolder.h"
+#include "payroll/noirecord.h"
 #include "payroll/payroll.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/error.h"
@@ -26,27 +28,6 @@ PayrollGlobals GLOPAY;
 
 namespace {
 using namespace payroll;
-
-// The record of "NOI.DAT", field by field.
-struct NOI_RECORD {
-  String<5> EMP;
-  String<1> PERDEDFAL;
-  String<3> NOPERDED;
-  String<1> TIPODEMOV;
-  String<6> FECHAINICIAL;
-  String<6> FECHAFINAL;
-  String<1> TIPOFALTADESTAJO;
-  String<11> MONTOLIMITE;
-  String<11> MONTOACUMULADO;
-  String<30> MONTOFORMULANUMFAL;
-  String<1> LF;
-
-  std::string image() const {
-    return EMP.str() + PERDEDFAL.str() + NOPERDED.str() + TIPODEMOV.str() + FECHAINICIAL.str() +
-           FECHAFINAL.str() + TIPOFALTADESTAJO.str() + MONTOLIMITE.str() + MONTOACUMULADO.str() +
-           MONTOFORMULANUMFAL.str() + LF.str();
-  }
-};
 
 // The thirteen NOI variables, in the order they are read and numbered.
 constexpr const char* VARIABLES_NOI[13] = {
@@ -66,13 +47,6 @@ constexpr std::int64_t NOI_EMP_MAXIMO = 99999;
 std::string twoDigits(std::size_t n) {
   std::string s = std::to_string(n);
   return s.size() < 2 ? "0" + s : s;
-}
-
-// ddmmyy, each part zero-filled.
-std::string ddmmyy(Date d) {
-  std::string s = twoDigits(static_cast<std::size_t>(DAY(d))) + twoDigits(static_cast<std::size_t>(MONTH(d))) +
-                  twoDigits(static_cast<std::size_t>(YEAR(d) % 100));
-  return s;
 }
 
 bool puesto(const String<3>& concepto) { return !concepto.blank(); }
@@ -318,25 +292,8 @@ void Noi::PROCESAORIGINALES() {
     earning(OT3V, hours(PRE.TTIEEXTTRIHRA, PRE.TTIEEXTTRIMIN));
 }
 
-// PRENOM in file order, counted in bytes.
-class PrenomEnOrden : public ProcessSource {
- public:
-  std::string name() const override { return "PRENOM"; }
-  std::int64_t total() override { return BYTES(files::PRENOM); }
-  bool start() override {
-    SET(files::PRENOM);
-    return ERRORCODE() == 0;
-  }
-  int next(std::int64_t* size) override {
-    NEXT(files::PRENOM);
-    *size = static_cast<std::int64_t>(files::PRENOM_DECL.recordSize());
-    return ERRORCODE();
-  }
-  void send(std::string_view option) override { SEND(files::PRENOM, option); }
-};
-
 void Noi::run() {
-  PrenomEnOrden fuente;
+  FileOrderSource fuente(files::PRENOM, "PRENOM");
   ProcessMember m;
   m.title = "Processing Records";
   m.source = &fuente;

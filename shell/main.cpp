@@ -13,6 +13,7 @@
 #include "runtime/ui/dialogs.h"
 #include "runtime/ui/thread.h"
 #include "shell/appframe.h"
+#include "shell/conversion.h"
 #include "shell/images.h"
 #include "shell/log.h"
 #include "shell/procedures.h"
@@ -149,9 +150,8 @@ void logHead() {
   W("Main", "Inicia", "Glo:FormatoFecha = " + GLO.FORMATOFECHA.str(), 0);
 }
 
-// Until the employee conversion is built, a file of the previous layout ends the program here,
-// after the stop box; its data stays untouched for the conversion.
-void CONVIERTEANUEVAVERSION() {}
+// The conversion of an employee file of the previous layout; the program ends after it.
+void CONVIERTEANUEVAVERSION() { convertEmployeeFile(); }
 
 // ABREARCHIVOS: false when the program must end before its frame opens. GENERALES stays open
 // after a success.

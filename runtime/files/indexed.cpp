@@ -3,19 +3,29 @@
 //    never reused), `rec` (the record image, sealed when the file has a codec) and one typed
 //    column per key component; one index per key (OPT keys are partial indexes);
 //  - one connection per thread with the files attached (a file beyond the attach limit gets a
-//    connection of its own); no statement stays open between two operations: sequential reads
-//    fetch small pages and re-seek from the last row's key values and id.
+//    connection of its own); its main database is a small file of the thread's own on disk, so
+//    a commit over several attached files goes through SQLite's super-journal and is
+//    all-or-nothing even when the process dies in the middle of it;
+//  - no statement stays open between two operations: sequential reads fetch small pages and
+//    re-seek from the last row's key values and id;
+//  - every read notes the stored bytes of the record; PUT and DELETE write only when the stored
+//    record still holds them (the watch: 89 when another thread or station changed it).
 #include "runtime/files/indexed.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <signal.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +43,7 @@ struct File::Shared {
   std::string path;
   unsigned mode = 0;
   std::unique_ptr<ShareLock> lock;
+  std::thread::id opener;                    // the thread that opened it
   std::atomic<std::uint64_t> generation{1};  // changes on every open, close, create, remove
   std::atomic<std::uint64_t> version{0};     // changes on every write
   std::shared_ptr<RecordCodec> codec;        // of the open file
@@ -119,15 +130,29 @@ void bindValue(sqlite3_stmt* s, int i, const Value& v) {
   }
 }
 
-Value columnOf(sqlite3_stmt* s, int i) {
+// A key column read back into an existing value, keeping its text's buffer.
+void columnInto(sqlite3_stmt* s, int i, Value& v) {
   switch (sqlite3_column_type(s, i)) {
-    case SQLITE_FLOAT: return Value::ofReal(sqlite3_column_double(s, i));
-    case SQLITE_TEXT: {
-      auto p = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-      return Value::ofText(std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s, i))));
-    }
-    case SQLITE_NULL: return Value::ofInt(0);
-    default: return Value::ofInt(sqlite3_column_int64(s, i));
+    case SQLITE_FLOAT:
+      v.kind = Value::Real;
+      v.i = 0;
+      v.r = sqlite3_column_double(s, i);
+      v.s.clear();
+      break;
+    case SQLITE_TEXT:
+      v.kind = Value::Text;
+      v.i = 0;
+      v.r = 0;
+      v.s.assign(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), static_cast<std::size_t>(sqlite3_column_bytes(s, i)));
+      break;
+    case SQLITE_NULL:
+      v = Value::ofInt(0);
+      break;
+    default:
+      v.kind = Value::Int;
+      v.i = sqlite3_column_int64(s, i);
+      v.r = 0;
+      v.s.clear();
   }
 }
 
@@ -209,6 +234,9 @@ bool decodePosition(std::string_view p, int& key, std::int64_t& id, std::vector<
 struct Conn {
   sqlite3* db = nullptr;
   int attached = 0;
+  bool tx = false;      // a LOGOUT transaction is open
+  bool txLost = false;  // SQLite ended it by itself (disk full, I/O error): nothing more joins it
+  ErrorState txLostError;
   bool inBatch = false;
   int streams = 0;  // files streaming on this connection
   std::int64_t batchRows = 0;
@@ -254,18 +282,22 @@ struct ThreadFile {
   bool unbounded = true;
   std::vector<Value> vals;
   std::int64_t low = 0, high = 0;  // NEXT reads (vals, id) > (vals, low), PREVIOUS < (vals, high)
-  std::vector<Row> cache;
+  std::vector<Row> cache;  // rows [0, cacheCount) are the page; the others keep their buffers
+  std::size_t cacheCount = 0;
   std::size_t cachePos = 0;
   int cacheDir = 0;
   std::uint64_t cacheVersion = 0;
   std::size_t pageSize = 32;
   std::int64_t currentId = 0;
   std::string currentImage;
+  // The watch: the record's bytes as stored when it was read or written (sealed files only;
+  // for the others they are currentImage).
+  std::string currentStored;
   bool streaming = false;
   std::int64_t maxPages = 0;
 
   void resetSequence() {
-    cache.clear();
+    cacheCount = 0;
     cachePos = 0;
     cacheDir = 0;
     pageSize = 32;
@@ -276,6 +308,16 @@ void commitBatch(Conn& c);
 
 struct Session {
   Conn main;
+  std::string mainPath;  // the main database's file (removed at the end)
+  std::vector<std::string> lateDetach;  // schemas to detach when the transaction ends
+  // The files of the open transaction, with what the thread had read of each when it began
+  // (put back by a rollback, so a retried PUT is not taken for another station's change).
+  struct TxFile {
+    File* file;
+    std::int64_t id;
+    std::string image, stored;
+  };
+  std::vector<TxFile> txFiles;
   std::vector<std::unique_ptr<Attachment>> att;  // by file id
   std::vector<ThreadFile> files;                 // by file id
   int counter = 0;
@@ -292,10 +334,18 @@ struct Session {
       }
     att.clear();
     if (main.db) {
+      if (main.tx) {  // a transaction never committed goes back
+        sqlite3_exec(main.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        main.tx = false;
+      }
       commitBatch(main);
       sqlite3_close_v2(main.db);
       main.db = nullptr;
       main.attached = 0;
+    }
+    if (!mainPath.empty()) {
+      ::unlink(mainPath.c_str());
+      mainPath.clear();
     }
     files.clear();
   }
@@ -319,7 +369,7 @@ bool exec(sqlite3* db, const std::string& sql) {
 }
 
 void commitBatch(Conn& c) {
-  if (!c.inBatch) return;
+  if (!c.inBatch || c.tx) return;
   c.inBatch = false;
   if (!sqlite3_get_autocommit(c.db)) {
     ErrorState keep = saveError();
@@ -327,8 +377,18 @@ void commitBatch(Conn& c) {
   }
 }
 
+// Whether the folder of the thread's main database is still there (a commit over several files
+// writes its super-journal into it); made again when only the folder itself went.
+bool mainFolderThere() {
+  if (session.mainPath.empty()) return true;
+  std::string dir = parentOf(session.mainPath);
+  if (::access(dir.c_str(), W_OK) == 0) return true;
+  return ::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
 void beginBatch(Conn& c) {
-  if (c.inBatch || c.streams == 0) return;
+  if (c.inBatch || c.streams == 0 || c.tx) return;
+  if (&c == &session.main) mainFolderThere();
   if (exec(c.db, "BEGIN")) {
     c.inBatch = true;
     c.batchRows = 0;
@@ -339,6 +399,7 @@ void beginBatch(Conn& c) {
 // After a write: a batch that has grown large or old is committed and a new one begun, so a kill
 // loses at most one batch.
 void countBatchWrite(Conn& c) {
+  if (c.tx) return;  // the transaction's commit takes the batch's writes too
   if (!c.inBatch) {
     beginBatch(c);  // a failed statement may have ended the transaction
     return;
@@ -351,15 +412,59 @@ void countBatchWrite(Conn& c) {
   }
 }
 
-bool openMain() {
+// The folder of the threads' main databases: ".tqtx" beside the first data file a thread uses.
+// SQLite writes a commit's super-journal beside the main database, and a data file's hot journal
+// is rolled back at its next open only while that super-journal still exists: so it must live
+// where the data lives and outlast a crash or a reboot (a temporary folder may be wiped first,
+// and then a half-written commit would count as done). Falls back to the temporary folder when
+// the data folder takes no new folder.
+std::string mainFolderFor(const std::string& dataPath) {
+  std::string dir = parentOf(dataPath) + "/.tqtx";
+  if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
+    if (::access(dir.c_str(), W_OK) == 0) return dir;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tqtx-" + std::to_string(::getuid());
+  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return dir;
+  return {};
+}
+
+// Main databases left by processes that died: removed, never their super-journals (SQLite
+// removes each of those once the last journal that names it has been rolled back).
+void sweepDeadMains(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() < 4 || n.compare(n.size() - 3, 3, ".db") != 0) continue;
+    long pid = std::strtol(n.c_str(), nullptr, 10);
+    if (pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      ::unlink((dir + "/" + n).c_str());
+  }
+  ::closedir(d);
+}
+
+std::atomic<std::uint64_t> mainCounter{0};
+
+bool openMain(const std::string& firstDataPath) {
   if (session.main.db) return true;
-  int rc = sqlite3_open_v2(":memory:", &session.main.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+  std::string dir = mainFolderFor(firstDataPath);
+  std::string path = ":memory:";
+  if (!dir.empty()) {
+    static std::once_flag swept;
+    std::call_once(swept, [&dir] { sweepDeadMains(dir); });
+    path = dir + "/" + std::to_string(::getpid()) + "-" + std::to_string(++mainCounter) + ".db";
+  }
+  // A thread's connection is only ever used by that thread: no per-call connection mutex.
+  int rc = sqlite3_open_v2(path.c_str(), &session.main.db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     driverError(session.main.db, rc);
     sqlite3_close_v2(session.main.db);
     session.main.db = nullptr;
     return false;
   }
+  if (path != ":memory:") session.mainPath = path;
   sqlite3_busy_timeout(session.main.db, 5000);
   int lim = attachLimitOverride.load();
   if (lim >= 0) sqlite3_limit(session.main.db, SQLITE_LIMIT_ATTACHED, lim);
@@ -398,11 +503,22 @@ void detach(Attachment& a) {
     Conn& c = *a.conn;
     bool batch = c.inBatch;
     commitBatch(c);
-    exec(c.db, "DETACH " + a.schema);
-    --c.attached;
+    ErrorState keep = saveError();
+    if (exec(c.db, "DETACH " + a.schema))
+      --c.attached;
+    else
+      session.lateDetach.push_back(a.schema);  // inside a transaction: at its end
+    restoreError(keep);
     if (batch) beginBatch(c);
   }
   a.conn = nullptr;
+}
+
+void detachLate() {
+  for (const std::string& schema : session.lateDetach)
+    if (sqlite3_exec(session.main.db, ("DETACH " + schema).c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+      --session.main.attached;
+  session.lateDetach.clear();
 }
 
 void dropAttachment(const File& f) {
@@ -465,7 +581,14 @@ struct Driver {
     } else {
       driverError(a ? a->db() : nullptr, rc);
     }
-    if (a && a->conn && a->conn->inBatch && sqlite3_get_autocommit(a->db())) a->conn->inBatch = false;
+    if (a && a->conn && sqlite3_get_autocommit(a->db())) {
+      Conn& c = *a->conn;
+      if (c.inBatch) c.inBatch = false;
+      if (c.tx && !c.txLost) {
+        c.txLost = true;
+        c.txLostError = saveError();
+      }
+    }
   }
 
   // A damaged file: when the records still read by file order only the keys are hurt (46, which
@@ -513,14 +636,30 @@ struct Driver {
       detach(*slot);
       slot.reset();
     }
-    // Make room: files closed since they were attached go first.
-    for (auto& other : session.att)
-      if (other && other->generation != other->file->shared().generation.load()) {
-        detach(*other);
-        other.reset();
-      }
-    if (!openMain()) return false;
+    // Make room: files closed since they were attached go first (not inside a transaction,
+    // which refuses DETACH; they go at its end).
+    if (!session.main.tx)
+      for (auto& other : session.att)
+        if (other && other->generation != other->file->shared().generation.load()) {
+          detach(*other);
+          other.reset();
+        }
     std::string path = sh.path;
+    if (session.main.db && !session.main.tx && !session.main.inBatch && !mainFolderThere()) {
+      // The main database's folder was removed with everything in it: a new main database
+      // beside this file; the other files attach to it again when next used.
+      for (auto& other : session.att)
+        if (other && !other->own) {
+          other->finalizeAll();
+          other.reset();
+        }
+      sqlite3_close_v2(session.main.db);
+      session.main.db = nullptr;
+      session.main.attached = 0;
+      session.lateDetach.clear();
+      session.mainPath.clear();
+    }
+    if (!openMain(path)) return false;
     if (!exists(path)) {
       setError(FileNotFoundErr);
       return false;
@@ -530,7 +669,9 @@ struct Driver {
     at->generation = gen;
     bool readOnly = (sh.mode & 0x0F) == 0;
     int limit = sqlite3_limit(session.main.db, SQLITE_LIMIT_ATTACHED, -1);
-    if (session.main.attached < limit) {
+    // Inside a transaction ATTACH is refused: a file the transaction does not name is read and
+    // written outside it, on a connection of its own.
+    if (session.main.attached < limit && !session.main.tx) {
       Conn& c = session.main;
       bool batch = c.inBatch;
       commitBatch(c);  // ATTACH is refused inside a transaction
@@ -555,7 +696,7 @@ struct Driver {
       if (batch) beginBatch(c);
     } else {
       at->own = std::make_unique<Conn>();
-      int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI;
+      int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
       int rc = sqlite3_open_v2(uriOf(path, readOnly).c_str(), &at->own->db, flags, nullptr);
       if (rc != SQLITE_OK) {
         driverError(at->own->db, rc);
@@ -623,9 +764,14 @@ struct Driver {
     return true;
   }
 
-  // Fills the thread's record buffer from an image of the right size.
-  bool deliver(ThreadFile& st, std::int64_t id, std::string rec) {
-    if (!unseal(id, rec)) return false;
+  // Fills the thread's record buffer from an image of the right size; `rec` is taken (swapped
+  // with the last image, whose buffer the caller may reuse).
+  bool deliver(ThreadFile& st, std::int64_t id, std::string& rec) {
+    std::string stored;
+    if (sh.codec) {
+      stored = rec;
+      if (!unseal(id, rec)) return false;
+    }
     if (rec.size() != d.recordSize()) {
       setDriverError("record of " + std::to_string(rec.size()) + " bytes in a file of " +
                          std::to_string(d.recordSize()) + "-byte records",
@@ -634,7 +780,8 @@ struct Driver {
     }
     d.decode(reinterpret_cast<const unsigned char*>(rec.data()), f.buffer());
     st.currentId = id;
-    st.currentImage = std::move(rec);
+    st.currentImage.swap(rec);
+    st.currentStored = std::move(stored);
     return true;
   }
 
@@ -642,9 +789,9 @@ struct Driver {
     if (!attach()) return;
     ThreadFile& st = session.state(f);
     std::uint64_t ver = sh.version.load();
-    if (st.cacheDir != dir || st.cacheVersion != ver || st.cachePos >= st.cache.size()) {
+    if (st.cacheDir != dir || st.cacheVersion != ver || st.cachePos >= st.cacheCount) {
       if (st.cacheDir == dir && st.cacheVersion != ver) st.pageSize = 32;
-      st.cache.clear();
+      st.cacheCount = 0;
       st.cachePos = 0;
       st.cacheDir = dir;
       st.cacheVersion = ver;
@@ -658,30 +805,32 @@ struct Driver {
       sqlite3_bind_int64(s, i, static_cast<sqlite3_int64>(st.pageSize));
       int ncols = st.order < 0 ? 0 : static_cast<int>(sh.keys[static_cast<std::size_t>(st.order)].cols.size());
       int rc;
+      // The page's rows reuse the buffers of the last page's: no allocation per row once warm.
       while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        Row r;
+        if (st.cacheCount == st.cache.size()) st.cache.emplace_back();
+        Row& r = st.cache[st.cacheCount++];
         r.id = sqlite3_column_int64(s, 0);
         r.rec.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
-        for (int c = 0; c < ncols; ++c) r.vals.push_back(columnOf(s, 2 + c));
-        st.cache.push_back(std::move(r));
+        r.vals.resize(static_cast<std::size_t>(ncols));
+        for (int c = 0; c < ncols; ++c) columnInto(s, 2 + c, r.vals[static_cast<std::size_t>(c)]);
       }
       sqlite3_reset(s);
       if (rc != SQLITE_DONE) {
-        st.cache.clear();
+        st.cacheCount = 0;
         fail(rc);
         return;
       }
       if (st.pageSize < 4096) st.pageSize *= 4;
     }
-    if (st.cachePos >= st.cache.size()) {
+    if (st.cachePos >= st.cacheCount) {
       setError(RecordNotAvailableErr);
       return;
     }
     Row& r = st.cache[st.cachePos++];
     st.unbounded = false;
-    st.vals = std::move(r.vals);
+    st.vals.swap(r.vals);
     st.low = st.high = r.id;
-    if (deliver(st, r.id, std::move(r.rec))) clearError();
+    if (deliver(st, r.id, r.rec)) clearError();
   }
 
   bool writable() {
@@ -689,7 +838,31 @@ struct Driver {
       setError(AccessDeniedErr);
       return false;
     }
+    // A transaction that SQLite ended by itself takes no more writes: they would commit alone.
+    if (a && a->conn && a->conn->tx && a->conn->txLost) {
+      setDriverError("the transaction was rolled back after an earlier failure", "0");
+      return false;
+    }
     return true;
+  }
+
+  // The stored bytes the thread read of its current record (what the watch compares).
+  const std::string& watched(const ThreadFile& st) const { return sh.codec ? st.currentStored : st.currentImage; }
+
+  // After a PUT or DELETE that matched no row: 89 when the record is still there (another
+  // thread or station changed it since it was read), 35 when it is gone.
+  void changedOrGone(std::int64_t id) {
+    sqlite3_stmt* s = stmt(kById, [&] { return "SELECT id,rec FROM " + a->T + " WHERE id=?"; });
+    if (!s) return;
+    sqlite3_bind_int64(s, 1, id);
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_ROW)
+      setError(RecordChangedErr);
+    else if (rc == SQLITE_DONE)
+      setError(RecordNotFoundErr);
+    else
+      fail(rc);
   }
 
   // Binds rec and the key columns from position 1.
@@ -749,6 +922,7 @@ struct Driver {
     ++sh.version;
     st.currentId = id;
     st.currentImage = std::move(image);
+    if (sh.codec) st.currentStored = std::move(stored);
     countBatchWrite(*a->conn);
     clearError();
   }
@@ -763,23 +937,24 @@ struct Driver {
     sqlite3_stmt* s = stmt(kUpdate, [&] {
       std::string set = "rec=?";
       for (const auto& c : sh.columns) set += "," + q(c.name) + "=?";
-      return "UPDATE " + a->T + " SET " + set + " WHERE id=?";
+      return "UPDATE " + a->T + " SET " + set + " WHERE id=? AND rec=?";
     });
     if (!s) return;
     std::string image = d.encode(f.buffer());
     std::vector<Value> cols;
     std::string stored;
     if (!bindRecord(s, st.currentId, image, cols, stored)) return;
-    sqlite3_bind_int64(s, static_cast<int>(sh.columns.size()) + 2, st.currentId);
+    const int n = static_cast<int>(sh.columns.size());
+    sqlite3_bind_int64(s, n + 2, st.currentId);
+    const std::string& old = watched(st);
+    sqlite3_bind_blob(s, n + 3, old.data(), static_cast<int>(old.size()), SQLITE_STATIC);
     int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return fail(rc);
-    if (sqlite3_changes(a->db()) == 0) {
-      setError(RecordNotFoundErr);
-      return;
-    }
+    if (sqlite3_changes(a->db()) == 0) return changedOrGone(st.currentId);
     ++sh.version;
     st.currentImage = std::move(image);
+    if (sh.codec) st.currentStored = std::move(stored);
     countBatchWrite(*a->conn);
     clearError();
   }
@@ -791,18 +966,16 @@ struct Driver {
       setError(RecordNotAvailableErr);
       return;
     }
-    sqlite3_stmt* s = stmt(kDelete, [&] { return "DELETE FROM " + a->T + " WHERE id=?"; });
+    sqlite3_stmt* s = stmt(kDelete, [&] { return "DELETE FROM " + a->T + " WHERE id=? AND rec=?"; });
     if (!s) return;
     sqlite3_bind_int64(s, 1, st.currentId);
+    const std::string& old = watched(st);
+    sqlite3_bind_blob(s, 2, old.data(), static_cast<int>(old.size()), SQLITE_STATIC);
     int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return fail(rc);
-    bool gone = sqlite3_changes(a->db()) == 0;
+    if (sqlite3_changes(a->db()) == 0) return changedOrGone(st.currentId);  // the record stays current
     st.currentId = 0;
-    if (gone) {
-      setError(RecordNotFoundErr);
-      return;
-    }
     ++sh.version;
     countBatchWrite(*a->conn);
     clearError();
@@ -839,7 +1012,7 @@ struct Driver {
       std::int64_t id = sqlite3_column_int64(s, 0);
       std::string rec(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
       sqlite3_reset(s);
-      if (deliver(st, id, std::move(rec))) clearError();
+      if (deliver(st, id, rec)) clearError();
       return;
     }
     sqlite3_reset(s);
@@ -985,6 +1158,30 @@ bool checkHeader(const std::string& path) {
   return true;
 }
 
+// Whether two openers' modes exclude each other (the rule of the sidecar locks).
+bool modesConflict(unsigned a, unsigned b) {
+  auto reads = [](unsigned m) { return (m & 0x0F) != WriteOnly; };
+  auto writes = [](unsigned m) { return (m & 0x0F) != ReadOnly; };
+  auto deniesRead = [](unsigned m) { return (m & 0xF0) == DenyAll || (m & 0xF0) == DenyRead; };
+  auto deniesWrite = [](unsigned m) { return (m & 0xF0) == DenyAll || (m & 0xF0) == DenyWrite; };
+  auto excludes = [&](unsigned x, unsigned y) {
+    return (deniesRead(x) && reads(y)) || (deniesWrite(x) && writes(y));
+  };
+  return excludes(a, b) || excludes(b, a);
+}
+
+// An open, create or remove of a file this process already has open. The open state is the
+// process's: the thread that opened it, or an open whose mode the holder admits, is told 52
+// (already open: use it); a thread whose open the holder's mode excludes, or that would replace
+// the file under another thread, gets 32 as another station would.
+void refuseOpenFile(const File::Shared& sh, unsigned mode, bool replace) {
+  bool sameThread = sh.opener == std::this_thread::get_id();
+  if (!sameThread && (replace || modesConflict(sh.mode, mode)))
+    setError(FileLockedErr);
+  else
+    setError(FileAlreadyOpenErr);
+}
+
 bool removeFiles(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
     setError(AccessDeniedErr);
@@ -1067,7 +1264,7 @@ void File::open(unsigned mode) {
   Shared& sh = *shared_;
   std::lock_guard<std::mutex> g(sh.m);
   if (sh.open) {
-    setError(FileAlreadyOpenErr);
+    refuseOpenFile(sh, mode, false);
     return;
   }
   if (!decl_.problem().empty()) {
@@ -1084,6 +1281,7 @@ void File::open(unsigned mode) {
   if (!checkHeader(p)) return;
   sh.path = p;
   sh.mode = mode;
+  sh.opener = std::this_thread::get_id();
   sh.codec = codecFactory_ ? std::shared_ptr<RecordCodec>(codecFactory_()) : nullptr;
   sh.open = true;
   ++sh.generation;
@@ -1128,7 +1326,7 @@ void File::create() {
   Shared& sh = *shared_;
   std::lock_guard<std::mutex> g(sh.m);
   if (sh.open) {
-    setError(FileAlreadyOpenErr);
+    refuseOpenFile(sh, Exclusive, true);
     return;
   }
   if (!decl_.problem().empty()) {
@@ -1191,7 +1389,7 @@ void File::remove() {
   Shared& sh = *shared_;
   std::lock_guard<std::mutex> g(sh.m);
   if (sh.open) {
-    setError(FileAlreadyOpenErr);
+    refuseOpenFile(sh, Exclusive, true);
     return;
   }
   std::string p = path();
@@ -1477,6 +1675,166 @@ void setMaxPagesForTests(File& f, std::int64_t pages) {
   Driver dr(f);
   if (dr.attach()) exec(dr.a->db(), "PRAGMA " + dr.a->schema + ".max_page_count=" + std::to_string(pages));
 }
+
+// ---- transactions ----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kDefaultBusyMs = 5000;
+
+int msUntil(std::chrono::steady_clock::time_point t) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - std::chrono::steady_clock::now()).count();
+  return ms < 0 ? 0 : static_cast<int>(std::min<long long>(ms, INT_MAX));
+}
+
+void failTx(int rc) {
+  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+    setError(FileLockedErr);
+  else if ((rc & 0xFF) == SQLITE_READONLY)
+    setError(AccessDeniedErr);
+  else
+    driverError(session.main.db, rc);
+}
+
+// Ends the thread's transaction; after a rollback every file of it is read afresh and the
+// thread's current records are those it had when the transaction began.
+void endTx(bool rolledBack) {
+  Conn& c = session.main;
+  c.tx = false;
+  c.txLost = false;
+  sqlite3_busy_timeout(c.db, kDefaultBusyMs);
+  if (rolledBack)
+    for (auto& t : session.txFiles) {
+      ++t.file->shared().version;
+      ThreadFile& st = session.state(*t.file);
+      st.currentId = t.id;
+      st.currentImage = std::move(t.image);
+      st.currentStored = std::move(t.stored);
+    }
+  session.txFiles.clear();
+  detachLate();
+  beginBatch(c);
+}
+
+// Room on the shared connection for the files of a transaction: attachments of other files
+// (not streaming) are let go; they attach again when next used.
+void makeRoom(const std::vector<File*>& keep) {
+  int limit = sqlite3_limit(session.main.db, SQLITE_LIMIT_ATTACHED, -1);
+  for (auto& a : session.att) {
+    if (session.main.attached < limit) return;
+    if (!a || a->own || std::find(keep.begin(), keep.end(), a->file) != keep.end()) continue;
+    if (session.state(*a->file).streaming) continue;
+    detach(*a);
+    a.reset();
+  }
+}
+
+}  // namespace
+
+void logout(double seconds, std::initializer_list<File*> list) {
+  Conn& c = session.main;
+  if (c.db && c.tx) {
+    setDriverError("a transaction is already open on this thread", "0");
+    return;
+  }
+  std::vector<File*> fs;
+  for (File* f : list)
+    if (std::find(fs.begin(), fs.end(), f) == fs.end()) fs.push_back(f);
+  // Every file open, and attached to the thread's shared connection so one commit takes them all.
+  for (File* f : fs) {
+    Driver dr(*f);
+    if (!dr.attach()) return;
+    if (!dr.a->own) continue;
+    bool streaming = session.state(*f).streaming;
+    if (!c.db) {
+      setDriverError("the transaction's files cannot share one connection", "0");
+      return;
+    }
+    dropAttachment(*f);
+    makeRoom(fs);
+    if (!dr.attach()) return;
+    if (dr.a->own) {
+      setDriverError("too many files in one transaction", "0");
+      return;
+    }
+    if (streaming) ++dr.a->conn->streams;
+  }
+  if (fs.empty() || !c.db) {
+    setDriverError("a transaction needs at least one open file", "0");
+    return;
+  }
+  commitBatch(c);  // a streaming batch goes in first, on its own
+  mainFolderThere();
+  int rc = sqlite3_exec(c.db, "BEGIN", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return failTx(rc);
+  c.tx = true;
+  c.txLost = false;
+  session.txFiles.clear();
+  for (File* f : fs) {
+    ThreadFile& st = session.state(*f);
+    session.txFiles.push_back({f, st.currentId, st.currentImage, st.currentStored});
+  }
+  // The write lock of each file, waiting at most the time-out for all of them together: a
+  // write that changes nothing still takes it.
+  const int totalMs = seconds <= 0 ? 0 : static_cast<int>(std::min(seconds * 1000.0, 86400000.0));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(totalMs);
+  for (File* f : fs) {
+    sqlite3_busy_timeout(c.db, msUntil(deadline));
+    std::string sql = "UPDATE " + session.att[f->id()]->schema + ".meta SET name=name WHERE 0";
+    rc = sqlite3_exec(c.db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      rc = sqlite3_extended_errcode(c.db);
+      ErrorState e;
+      failTx(rc);
+      e = saveError();
+      sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+      endTx(true);
+      restoreError(e);
+      return;
+    }
+  }
+  // The commit waits for readers to finish, within the same time-out.
+  sqlite3_busy_timeout(c.db, std::max(totalMs, 1));
+  clearError();
+}
+
+void commit() {
+  Conn& c = session.main;
+  if (!c.db || !c.tx) {
+    setDriverError("no transaction is open on this thread", "0");
+    return;
+  }
+  if (c.txLost) {
+    ErrorState e = c.txLostError;
+    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    endTx(true);
+    restoreError(e);
+    return;
+  }
+  int rc = sqlite3_exec(c.db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    // Not committed (a reader held on past the time-out, the disk refused): nothing is kept.
+    failTx(sqlite3_extended_errcode(c.db));
+    ErrorState e = saveError();
+    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    endTx(true);
+    restoreError(e);
+    return;
+  }
+  endTx(false);
+  clearError();
+}
+
+void rollback() {
+  Conn& c = session.main;
+  if (c.db && c.tx) {
+    sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    endTx(true);
+  }
+  clearError();
+}
+
+bool inTransaction() { return session.main.db && session.main.tx; }
 
 void releaseReads() {
   for (auto& a : session.att)

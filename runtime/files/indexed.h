@@ -7,16 +7,26 @@
 //   OPEN(EMPLEADO, 0x42); SET(EMP_KEYNOMBRE); while (NEXT(EMPLEADO), ERRORCODE() == 0) { ... }
 //   EMP.EMP = 17; GET(EMPLEADO, EMP_KEYEMP); EMP.DEPTO = "VENTAS"; PUT(EMPLEADO);
 //
+// The watch: every read notes the record as stored; PUT and DELETE of that record fail with 89
+// (record changed by another station) when another thread or process changed it since, and with
+// 35 when it was deleted. REGET reads it again; the change can then be made again.
+//
+// Transactions: LOGOUT(2, EMPLEADO, CINOUT, RESUMEN) ... COMMIT() or ROLLBACK(): the thread's
+// writes to those files in between are kept all together or not at all, also when the process
+// dies in the middle of the commit.
+//
 // See README.md beside this file for the storage design.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "runtime/files/record.h"
 
@@ -155,6 +165,33 @@ inline void PUT(File& f) { f.put(); }
 inline void DELETE(File& f) { f.del(); }
 inline std::string POSITION(File& f) { return f.position(); }
 inline std::string POSITION(const Key& k) { return k.file().position(k); }
+// Every read watches its record (see above), so WATCH has nothing more to do; it is kept for
+// the program's words.
+inline void WATCH(File&) {}
+
+// ---- transactions -----------------------------------------------------------------------
+// Begins this thread's transaction over `files` (each open here): waits at most `seconds` for
+// their write locks, which then keep other threads' and stations' writes out (their reads go
+// on) until COMMIT or ROLLBACK. Fails with 32 when a lock cannot be had in time, with 37 when a
+// file is not open, with 5 on a read-only open, and with 90 when this thread already has one
+// open; a failed LOGOUT leaves no transaction and nothing changed. The error code and text are
+// what a caller shows in its warning.
+void logout(double seconds, std::initializer_list<File*> files);
+// Keeps every write since LOGOUT. When the commit fails (32: readers held on past the
+// time-out, 90: the disk refused) the transaction is rolled back and nothing is kept.
+void commit();
+// Drops every write since LOGOUT; the thread's current records are those it had at LOGOUT.
+// Without a transaction it does nothing.
+void rollback();
+bool inTransaction();
+
+template <class... Fs>
+  requires(std::is_same_v<Fs, File> && ...)
+void LOGOUT(double seconds, Fs&... files) {
+  logout(seconds, {&files...});
+}
+inline void COMMIT() { commit(); }
+inline void ROLLBACK() { rollback(); }
 
 // ---- lower level ------------------------------------------------------------------------
 
@@ -168,7 +205,8 @@ std::string storedDeclaration(const std::string& posixPath);
 // Finalises this thread's statements and ends its read transactions: called before a thread
 // waits for the user, so no read stays open across accept(). Stream batches stay open.
 void releaseReads();
-// Commits open batches and closes this thread's connections (at thread end this runs by itself).
+// Commits open batches, rolls back an open transaction and closes this thread's connections
+// (at thread end this runs by itself; halting runs it on the halting thread).
 void endThread();
 
 // The attach limit of a connection on this build (SQLITE_LIMIT_ATTACHED).
@@ -179,3 +217,9 @@ void setAttachLimitForTests(int n);
 void setMaxPagesForTests(File& f, std::int64_t pages);
 
 }  // namespace tq::files
+
+namespace tq {
+// The program calls these without a file to find them by.
+using files::COMMIT;
+using files::ROLLBACK;
+}  // namespace tq

@@ -250,19 +250,21 @@ TEST_F(StartUp, ACompanyFileThatCannotBeOpenedEndsTheProgramBeforeAnyWindow) {
   }
 }
 
-TEST_F(StartUp, AnEmployeeFileOfThePreviousLayoutStopsTheProgramAndIsLeftAsItWas) {
+TEST_F(StartUp, AnEmployeeFileOfThePreviousLayoutIsConvertedAndTheProgramEnds) {
   makeCompany(".", {"EMPRESA DEMO"});
   GLO.EMPLEADO0 = ".\\EMPLEADO.DB";
   files::CREATE(files::EMPLEADO0);
   ASSERT_EQ(ERRORCODE(), 0) << ERROR();
-  const std::string before = testing::readAll(dir / "EMPLEADO.DB");
   Driver d = start();
   auto box = d.waitWindow("Convertir de versi\xF3n anterior a nueva");
   ASSERT_TRUE(box) << d.error();
   EXPECT_EQ(box->request.kind, RequestKind::Stop);
   ASSERT_TRUE(d.answer("Ignore")) << d.error();
+  // The conversion itself is tested in conversion_test.cpp.
+  ASSERT_TRUE(d.waitWindow("Regresa de convertir")) << d.error();
+  ASSERT_TRUE(d.answer("Ignore")) << d.error();
   ASSERT_TRUE(d.waitEnd()) << d.error();
-  EXPECT_EQ(testing::readAll(dir / "EMPLEADO.DB"), before);
+  EXPECT_TRUE(fileExists(".\\EMPLEADO0.DB"));
   EXPECT_FALSE(files::GENERALES.isOpen());
 }
 

@@ -1,0 +1,51 @@
+// The clock-database menu and the run of the batch file that sets up its data source.
+#include "clockdb/clockdb.h"
+#include "clockdb/tables.h"
+#include "runtime/core/error.h"
+#include "runtime/files/share.h"
+#include "runtime/os/run.h"
+#include "runtime/ui/boxes.h"
+#include "runtime/ui/thread.h"
+#include "shell/menuwindow.h"
+
+namespace tq {
+
+namespace {
+
+void startUsers() { START(BROWSEUSERS, 25000, "BROWSEUSERS"); }
+void startDepartments() { START(BROWSEDEPARTMENTS, 25000, "BROWSEDEPARTMENTS"); }
+
+const MenuWindowDecl& attMenu() {
+  static const MenuWindowDecl d{"Interfase al Programa de Asistencia ATT",
+                                {
+                                    {"Horarios", BROWSESCHCLASS},
+                                    {"Usuarios", startUsers},
+                                    {"Base Datos", EJECUTAODBC},
+                                    {"Departamentos", startDepartments},
+                                    {"Actualiza Nombre Corto", PROCACTNOMCORTOBD},
+                                    exitButton(),
+                                }};
+  return d;
+}
+
+}  // namespace
+
+void EJECUTAODBC() { (void)RUN("odbc.bat", true); }
+
+void ATT_MENU() {
+  // The connection test. A list on another thread that holds USERINFO open has just shown that
+  // the data source works; the table stays open for it.
+  OPEN(files::USERINFO, files::SharedRead);
+  const bool heldByOthers = ERRORCODE() == FileAlreadyOpenErr;
+  if (!heldByOthers && !ERROR().empty()) {
+    MESSAGE("No se ha de definido el acceso a la base de datos por medio del ODBC");
+    EJECUTAODBC();
+    MESSAGE("Para hacer v\xE1lida la \xFAltima definici\xF3n, ser\xED" "a necesario salir de esta aplicaci\xF3n y entrar "
+            "de nuevo");
+    return;
+  }
+  if (!heldByOthers) CLOSE(files::USERINFO);
+  MENUWINDOW(attMenu());
+}
+
+}  // namespace tq

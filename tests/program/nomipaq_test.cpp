@@ -1,0 +1,221 @@
+// The two small interface files in the "Data" folder: "INCIDENCIAS.TXT" (one line per day with an
+// incidence in RESUMEN) and "NOMINA.TXT" (two lines per employee of PRENOM): their bytes, the
+// employee numbers that do not fit, a missing folder, a file that cannot be made and write errors.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "runtime/core/machine.h"
+#include "tests/program/payroll_support.h"
+
+namespace tq {
+namespace {
+using namespace tq::testing;
+
+std::string fixture(const std::string& name) { return readAll(std::string(TQ_FIXTURES) + "/nomipaq/" + name); }
+
+// A day whose first slot carries what is given.
+struct Dia {
+  long emp;
+  Date fecha;
+  Time retardo = 0, anticipo = 0;
+  const char* falta = "";
+  const char* excepcion = "";
+  int slot = 1;
+};
+
+// Files larger than `bytes` cannot be written while this lives (writes fail with EFBIG).
+struct FileSizeLimit {
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit l = old;
+    l.rlim_cur = bytes;
+    prev = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &l);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, prev);
+  }
+  rlimit old{};
+  void (*prev)(int) = nullptr;
+};
+
+class InterfaceFiles : public PayrollEnv {
+ protected:
+  void SetUp() override {
+    PayrollEnv::SetUp();
+    setMachineFormats(MachineFormats{});  // short date dd/mm/yyyy
+    files::CREATE(files::CONCEPTOS);
+  }
+  void TearDown() override {
+    setMachineFormats(MachineFormats{});
+    PayrollEnv::TearDown();
+  }
+  void seedDias(const std::vector<Dia>& dias) {
+    files::OPEN(files::RESUMEN, files::Exclusive);
+    ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+    for (const Dia& d : dias) {
+      RES = RESUMEN_RECORD{};
+      RES.EMP = static_cast<std::int64_t>(d.emp);
+      RES.FECHA = d.fecha;
+      auto s = static_cast<std::size_t>(d.slot);
+      RES.RETARDO[s] = d.retardo;
+      RES.ANTICIPO[s] = d.anticipo;
+      RES.FALTA[s] = d.falta;
+      RES.EXCEPCION[s] = d.excepcion;
+      files::ADD(files::RESUMEN);
+      ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+    }
+    files::CLOSE(files::RESUMEN);
+  }
+  void seedEmpleados(std::initializer_list<long> emps) {
+    std::vector<PRENOM_RECORD> rows;
+    for (long e : emps) {
+      PRENOM_RECORD r;
+      r.EMP = static_cast<std::int64_t>(e);
+      r.TFALTA = 2;  // nothing but the number reaches the file
+      rows.push_back(r);
+    }
+    seedPrenom(rows);
+  }
+  std::string data(const std::string& name) { return readAll(dir / ("Data/" + name)); }
+  bool exists(const std::string& name) { return std::filesystem::exists(dir.path / "Data" / name); }
+  // The files the procedure counted itself into are free again.
+  void expectFree(files::File& f) {
+    files::OPEN(f, files::Exclusive);
+    EXPECT_EQ(ERRORCODE(), 0) << f.name() << ": " << ERROR();
+    files::CLOSE(f);
+  }
+  std::string dataFolder() { return mapPath(".\\Data"); }
+};
+
+// ---- INCIDENCIAS.TXT --------------------------------------------------------------------------
+
+TEST_F(InterfaceFiles, IncidenciasHoldsOneLinePerDayWithTheCodeThatWins) {
+  std::ofstream(dir / "Data/INCIDENCIAS.TXT", std::ios::binary) << "OLD\r\n";
+  seedDias({
+      {1234, DATE(3, 2, 2026), makeTime(0, 10)},                     // late: 005
+      {1234, DATE(3, 3, 2026), makeTime(0, 10), 0, "S"},             // late and absent: 002
+      {1234, DATE(3, 4, 2026)},                                      // nothing: no line
+      {7, DATE(3, 2, 2026), 0, 0, "", "X123"},                       // the exception's code
+      {7, DATE(3, 3, 2026), 0, makeTime(0, 5), "", "X123"},          // early leaving beats it: 006
+      {7, DATE(3, 4, 2026), makeTime(0, 10), 0, "S", "X123", 2},     // only slot 1 counts
+      {123456, DATE(3, 2, 2026), 0, 0, "S"},                         // does not fit six positions
+      {123456, DATE(3, 3, 2026), 0, 0, "S"},
+      {99999, DATE(3, 5, 2026), 0, makeTime(0, 5)},
+  });
+  run(INTERFASEANOI);
+  EXPECT_EQ(data("INCIDENCIAS.TXT"), fixture("incidencias.txt"));
+  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLORUN.NAME.clip(), dataFolder() + "\\INCIDENCIAS.TXT");
+  // The employee that does not fit is told once and logged.
+  std::vector<std::string> stops = stopTexts();
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NE(stops[0].find("RES:EMP = 123456 no cabe en 6 posiciones de INCIDENCIAS.TXT"), std::string::npos) << stops[0];
+  EXPECT_NE(logText().find("INTERFASEANOI,ProcesaRegistro,RES:EMP = 123456 no cabe"), std::string::npos);
+  expectFree(files::RESUMEN);
+}
+
+TEST_F(InterfaceFiles, IncidenciasDatesFollowTheMachinesShortDate) {
+  MachineFormats f;
+  f.shortDate = "d/m/yyyy";
+  setMachineFormats(f);
+  seedDias({{5, DATE(3, 2, 2026), 0, 0, "S"}});
+  run(INTERFASEANOI);
+  std::string line = data("INCIDENCIAS.TXT");
+  ASSERT_EQ(line.size(), 214u);
+  EXPECT_EQ(line.substr(142, 20), "  2/3/2026  2/3/2026");
+}
+
+TEST_F(InterfaceFiles, AnEmptyResumenGivesAnEmptyFile) {
+  std::ofstream(dir / "Data/INCIDENCIAS.TXT", std::ios::binary) << "OLD\r\n";
+  run(INTERFASEANOI);
+  EXPECT_TRUE(exists("INCIDENCIAS.TXT"));
+  EXPECT_EQ(data("INCIDENCIAS.TXT"), "");
+  EXPECT_TRUE(boxes->rec->shown().empty());
+}
+
+// ---- NOMINA.TXT -------------------------------------------------------------------------------
+
+TEST_F(InterfaceFiles, NominaHoldsAHeaderAndTheDetailLinePerEmployee) {
+  std::ofstream(dir / "Data/NOMINA.TXT", std::ios::binary) << "OLD\r\n";
+  seedEmpleados({1234, 7, 1000000, 999999});
+  run(CREANOMINA);
+  EXPECT_EQ(data("NOMINA.TXT"), fixture("nomina.txt"));
+  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLORUN.NAME.clip(), dataFolder() + "\\NOMINA.TXT");
+  std::vector<std::string> stops = stopTexts();
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_NE(stops[0].find("PRE:EMP = 1000000 no cabe en 6 posiciones de NOMINA.TXT"), std::string::npos) << stops[0];
+  expectFree(files::PRENOM);
+  expectFree(files::CONCEPTOS);
+}
+
+TEST_F(InterfaceFiles, NominaWriteErrorsAreShown) {
+  seedEmpleados({1, 2, 3});
+  {
+    FileSizeLimit limit(200);  // the first header fits, nothing after it
+    run(CREANOMINA);
+  }
+  // Every header that cannot be written is told; the detail line once.
+  std::vector<std::string> stops = stopTexts();
+  ASSERT_EQ(stops.size(), 3u);
+  EXPECT_EQ(stops[0].rfind("Error al escribir en DETALLE: ", 0), 0u) << stops[0];
+  EXPECT_EQ(stops[1].rfind("Error al escribir en ENCABEZADO: ", 0), 0u) << stops[1];
+  EXPECT_EQ(stops[2].rfind("Error al escribir en ENCABEZADO: ", 0), 0u) << stops[2];
+  EXPECT_EQ(data("NOMINA.TXT").substr(0, 132), "E       000001" + std::string(116, ' ') + "\r\n");
+}
+
+// ---- both -------------------------------------------------------------------------------------
+
+struct Procedimiento {
+  const char* archivo;
+  void (*procedure)();
+};
+const Procedimiento kAmbos[] = {{"INCIDENCIAS.TXT", INTERFASEANOI}, {"NOMINA.TXT", CREANOMINA}};
+
+TEST_F(InterfaceFiles, AMissingDataFolderIsToldAndNothingIsCreated) {
+  for (const Procedimiento& p : kAmbos) {
+    SCOPED_TRACE(p.archivo);
+    TearDown();
+    SetUp();
+    seedEmpleados({1});
+    seedDias({{1, DATE(3, 2, 2026), 0, 0, "S"}});
+    std::string carpeta = dataFolder();
+    std::filesystem::remove_all(dir.path / "Data");
+    run(p.procedure);
+    EXPECT_EQ(messageTexts(), (std::vector<std::string>{"No existe el directorio de Data. " + carpeta}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "Data"));
+    expectFree(files::PRENOM);
+    expectFree(files::RESUMEN);
+    expectFree(files::CONCEPTOS);
+  }
+}
+
+TEST_F(InterfaceFiles, AFileThatCannotBeMadeStopsTheProcessWithSalir) {
+  for (const Procedimiento& p : kAmbos) {
+    SCOPED_TRACE(p.archivo);
+    TearDown();
+    SetUp();
+    seedEmpleados({1});
+    seedDias({{1, DATE(3, 2, 2026), 0, 0, "S"}});
+    std::filesystem::create_directories(dir.path / "Data" / p.archivo / "x");  // in the way of the file
+    run(p.procedure);
+    std::vector<std::string> msgs = messageTexts();
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[0].rfind("Error a al abrir " + std::string(p.archivo) + " ", 0), 0u) << msgs[0];
+    EXPECT_GT(msgs[0].size(), std::string("Error a al abrir  ").size() + std::string(p.archivo).size());
+    EXPECT_EQ(msgs[1], "No continua el proceso. se detiene");
+    EXPECT_EQ(GLORUN.STATUS.clip(), "SALIR");
+    EXPECT_TRUE(stopTexts().empty());
+    expectFree(files::PRENOM);
+    expectFree(files::RESUMEN);
+    expectFree(files::CONCEPTOS);
+  }
+}
+
+}  // namespace
+}  // namespace tq
