@@ -45,9 +45,7 @@ void REPORTTARJETAS();
 
 // ---- use counters -------------------------------------------------------------------------
 
-// Counts the caller into a data file's use counter, opening it for everybody (42h) when the
-// counter was 0 and creating it empty when it is missing. A file that still cannot be opened
-// shows its standard warning, which ends the program; false when the program goes on anyway.
+// USEFILE and RELEASEFILE (data/openfile.h) in the shape of the report family's hooks.
 bool countIntoFile(files::File& f, std::atomic<LONG>& used);
 // Counts the caller out; the last one out closes the file.
 void countOutOfFile(files::File& f, std::atomic<LONG>& used);
