@@ -43,7 +43,7 @@ const Person kStaff[] = {
 constexpr int kYear = 2024, kMonth = 6, kFirstDay = 3, kDays = 5;
 
 std::string two(int n) {
-  char b[8];
+  char b[16];
   std::snprintf(b, sizeof b, "%02d", n);
   return b;
 }
