@@ -45,6 +45,14 @@ BrowseDecl& BrowseDecl::sort(std::string_view tab, const files::Key& key, Browse
   return *this;
 }
 
+BrowseDecl& BrowseDecl::sort(std::string_view tab, const files::OdbcKey& key, BrowseStops stops,
+                             BrowseLocator locator) {
+  BrowseSort s{std::string(tab), nullptr, stops, locator};
+  s.odbcKey = &key;
+  sorts.push_back(std::move(s));
+  return *this;
+}
+
 void BrowseDecl::columnsInto(WindowDef& def, int listId) const {
   for (auto& c : def.controls) {
     if (c.state.id != listId || c.state.kind != ControlKind::List || !c.state.columns.empty()) continue;
@@ -167,6 +175,87 @@ void defaultCountOut(files::File& f, std::atomic<LONG>& used) {
   if (used.fetch_sub(1) == 1) files::CLOSE(f);
 }
 
+bool defaultTableCountIn(files::OdbcFile& t, std::atomic<LONG>& used) {
+  if (used.fetch_add(1) == 0 && !t.isOpen()) {
+    files::OPEN(t, 0x42);
+    if (ERRORCODE() != 0) {
+      used.fetch_sub(1);
+      return false;
+    }
+  }
+  return true;
+}
+
+void defaultTableCountOut(files::OdbcFile& t, std::atomic<LONG>& used) {
+  if (used.fetch_sub(1) == 1) files::CLOSE(t);
+}
+
+// Where a list reads its rows: the same few steps over an INDEXED file or an ODBC table.
+class BrowseSource {
+ public:
+  virtual ~BrowseSource() = default;
+  virtual const files::RecordDecl& decl() const = 0;
+  virtual void* buffer() const = 0;
+  virtual std::string name() const = 0;
+  virtual void set(const BrowseSort& s) = 0;            // the order from its start (or end)
+  virtual void setFromBuffer(const BrowseSort& s) = 0;  // from the key values in the buffer
+  virtual std::string position(const BrowseSort& s) = 0;
+  virtual void reset(const std::string& pos) = 0;
+  virtual void next() = 0;
+  virtual void previous() = 0;
+  virtual void get(const std::string& pos) = 0;
+  virtual void reget(const std::string& pos) = 0;  // the row a button hands on
+};
+
+class IndexedSource final : public BrowseSource {
+ public:
+  explicit IndexedSource(files::File& f) : f_(f) {}
+  const files::RecordDecl& decl() const override { return f_.decl(); }
+  void* buffer() const override { return f_.buffer(); }
+  std::string name() const override { return f_.name(); }
+  void set(const BrowseSort& s) override { s.key ? files::SET(*s.key) : files::SET(f_); }
+  void setFromBuffer(const BrowseSort& s) override { s.key ? files::SET(*s.key, *s.key) : files::SET(f_); }
+  std::string position(const BrowseSort& s) override { return s.key ? files::POSITION(*s.key) : files::POSITION(f_); }
+  void reset(const std::string& pos) override { files::RESET(f_, pos); }
+  void next() override { files::NEXT(f_); }
+  void previous() override { files::PREVIOUS(f_); }
+  void get(const std::string& pos) override { files::GET(f_, pos); }
+  void reget(const std::string& pos) override { files::REGET(f_, pos); }
+
+ private:
+  files::File& f_;
+};
+
+class OdbcSource final : public BrowseSource {
+ public:
+  explicit OdbcSource(files::OdbcFile& t) : t_(t) {}
+  const files::RecordDecl& decl() const override { return t_.decl(); }
+  void* buffer() const override { return t_.buffer(); }
+  std::string name() const override { return t_.name(); }
+  void set(const BrowseSort& s) override { s.odbcKey ? files::SET(*s.odbcKey) : files::SET(t_); }
+  void setFromBuffer(const BrowseSort& s) override {
+    s.odbcKey ? files::SET(*s.odbcKey, *s.odbcKey) : files::SET(t_);
+  }
+  std::string position(const BrowseSort&) override { return files::POSITION(t_); }
+  void reset(const std::string& pos) override { files::RESET(t_, pos); }
+  void next() override { files::NEXT(t_); }
+  void previous() override { files::PREVIOUS(t_); }
+  void get(const std::string& pos) override { files::GET(t_, pos); }
+  // Watched, so that a form's write of it fails with 89 when another station changed it.
+  void reget(const std::string& pos) override {
+    files::WATCH(t_);
+    files::REGET(t_, pos);
+  }
+
+ private:
+  files::OdbcFile& t_;
+};
+
+std::unique_ptr<BrowseSource> makeSource(const BrowseDecl& d) {
+  if (d.table) return std::make_unique<OdbcSource>(*d.table);
+  return std::make_unique<IndexedSource>(*d.file);
+}
+
 std::int64_t pow10(int n) {
   std::int64_t p = 1;
   while (n-- > 0) p *= 10;
@@ -182,18 +271,20 @@ bool numericType(FieldType t) {
 
 struct BrowseList::Impl {
   BrowseList& L;
-  files::File& file;
+  std::unique_ptr<BrowseSource> source;
+  BrowseSource& file;
   const files::RecordDecl& decl;
   Window* w = nullptr;
   bool readError = false;
   bool filesOpened = false;
+  bool tableCounted = false;
   std::vector<std::pair<files::File*, std::atomic<LONG>*>> opened;
   // Range limit: the value the page was built for.
   bool rangeSaved = false;
   Value rangeValue;
   std::vector<Picture> pictures;
 
-  Impl(BrowseList& l) : L(l), file(*l.d_.file), decl(l.d_.file->decl()) {}
+  Impl(BrowseList& l) : L(l), source(makeSource(l.d_)), file(*source), decl(file.decl()) {}
 
   const BrowseDecl& d() const { return L.d_; }
   const BrowseControls& ids() const { return L.ids_; }
@@ -201,6 +292,8 @@ struct BrowseList::Impl {
     std::size_t i = L.SORTORDER >= 1 ? L.SORTORDER - 1u : 0u;
     return d().sorts.at(std::min(i, d().sorts.size() - 1));
   }
+  // The range applies to the current sort order.
+  bool ranged() const { return d().range && sort().ranged; }
   int visible() const {
     int n = w ? w->visibleRows(ids().list) : 0;
     return n > 0 ? n : 1;
@@ -217,8 +310,8 @@ struct BrowseList::Impl {
   // The sort key's first field (-1 for record order).
   int keyField() const {
     const BrowseSort& s = sort();
-    if (!s.key) return -1;
-    const auto& parts = s.key->decl().parts;
+    if (!s.keyed()) return -1;
+    const auto& parts = s.keyDecl()->parts;
     return parts.empty() ? -1 : static_cast<int>(parts.front());
   }
   Value fieldValue(const std::string& img, int f) const {
@@ -284,7 +377,7 @@ struct BrowseList::Impl {
     int f = keyField();
     if (f < 0) return;
     std::string img = image();
-    for (std::size_t part : sort().key->decl().parts) blankField(img, static_cast<int>(part));
+    for (std::size_t part : sort().keyDecl()->parts) blankField(img, static_cast<int>(part));
     if (numericType(decl.fields()[static_cast<std::size_t>(f)].type)) setNumber(img, f, valueDecimal(v));
     else setText(img, f, v.s);
     restore(img);
@@ -311,26 +404,26 @@ struct BrowseList::Impl {
   // ---- the view ----
   std::string viewPosition() {
     const BrowseSort& s = sort();
-    return s.key ? files::POSITION(*s.key) : files::POSITION(file);
+    return file.position(s);
   }
   // The start of the key (or of the range), for reads in the direction of the next fill.
   void setStart(bool backward) {
     const BrowseSort& s = sort();
-    if (!s.key) {
-      files::SET(file);
+    if (!s.keyed()) {
+      file.set(s);
       return;
     }
-    if (d().range) {
+    if (ranged()) {
       std::string keep = image();
       d().range(backward);
-      files::SET(*s.key, *s.key);
+      file.setFromBuffer(s);
       restore(keep);
       return;
     }
-    files::SET(*s.key);
+    file.set(s);
   }
   void restoreResetValues() {
-    if (d().range) d().range(false);
+    if (ranged()) d().range(false);
   }
   // Range: the value the calling window holds now.
   Value currentRange() {
@@ -341,7 +434,7 @@ struct BrowseList::Impl {
     return v;
   }
   bool inRange(const std::string& img) const {
-    if (!rangeSaved) return true;
+    if (!rangeSaved || !ranged()) return true;
     Value v = fieldValue(img, keyField());
     if (v.kind == Value::Text) return compareText(v.s, rangeValue.s) == 0;
     return v == rangeValue;
@@ -372,13 +465,13 @@ struct BrowseList::Impl {
     std::string resetPos;
     if (L.Q.records()) {
       resetPos = L.FILLDIRECTION == 2 ? L.Q.back().POSITION : L.Q.front().POSITION;
-      files::RESET(file, resetPos);
+      file.reset(resetPos);
       L.SKIPFIRST = 1;
     }
     const bool forward = L.FILLDIRECTION == 2;
     while (L.ITEMSTOFILL > 0) {
-      if (forward) files::NEXT(file);
-      else files::PREVIOUS(file);
+      if (forward) file.next();
+      else file.previous();
       if (ERRORCODE() == RecordNotAvailableErr) {
         restoreResetValues();
         break;
@@ -428,14 +521,14 @@ struct BrowseList::Impl {
   void refreshPage() {
     bool byPosition = false;
     if (L.REFRESHMODE == 1) {
-      files::RESET(file, L.HIGHLIGHTEDPOSITION);
+      file.reset(L.HIGHLIGHTEDPOSITION);
       L.REFRESHMODE = 3;
       byPosition = true;
     } else if (L.Q.records()) {
       LONG row = L.CURRENTCHOICE;
       if (row < 1 || row > static_cast<LONG>(L.Q.records())) row = static_cast<LONG>(L.Q.records());
       L.HIGHLIGHTEDPOSITION = L.Q.get(static_cast<std::size_t>(row)).POSITION;
-      files::RESET(file, L.Q.get(1).POSITION);
+      file.reset(L.Q.get(1).POSITION);
       L.REFRESHMODE = 5;
     } else {
       L.HIGHLIGHTEDPOSITION.clear();
@@ -469,7 +562,7 @@ struct BrowseList::Impl {
       enableButtons(true);
     } else {
       clearBuffer();
-      if (d().range) d().range(false);
+      if (ranged()) d().range(false);
       L.CURRENTCHOICE = 0;
       if (w) w->setSelected(ids().list, 0);
       enableButtons(false);
@@ -482,23 +575,22 @@ struct BrowseList::Impl {
     if (L.LOCATEMODE == 1) L.LOCATEMODE = 3;
     const BrowseSort& s = sort();
     bool ok = true;
-    if (L.LOCATEMODE == 3 || !s.key) {
+    if (L.LOCATEMODE == 3 || !s.keyed()) {
       // The record in the buffer by its own position: the file's current record when it is the
       // one in the buffer (a form leaves the record it wrote current), else by its key values.
       std::string want = image();
       std::string pos = viewPosition();
       bool exact = false;
       if (ERRORCODE() == 0 && !pos.empty()) {
-        files::GET(file, pos);
+        file.get(pos);
         exact = ERRORCODE() == 0 && image() == want;
         restore(want);
       }
-      if (exact) files::RESET(file, pos);
-      else if (s.key) files::SET(*s.key, *s.key);
-      else files::SET(file);
+      if (exact) file.reset(pos);
+      else file.setFromBuffer(s);
       ok = ERRORCODE() == 0;
     } else {
-      files::SET(*s.key, *s.key);
+      file.setFromBuffer(s);
       ok = ERRORCODE() == 0;
     }
     if (!ok) STANDARDWARNING(36);
@@ -522,14 +614,14 @@ struct BrowseList::Impl {
   // ---- INITIALIZEBROWSE ----
   void initializeBrowse() {
     const BrowseSort& s = sort();
-    if (s.stops == BrowseStops::None || !s.key) return;
+    if (s.stops == BrowseStops::None || !s.keyed()) return;
     std::string keep = image();
     setStart(false);
-    files::NEXT(file);
+    file.next();
     bool any = ERRORCODE() == 0 && inRange(image());
     std::string lowImg = image();
     setStart(true);
-    files::PREVIOUS(file);
+    file.previous();
     any = any && ERRORCODE() == 0 && inRange(image());
     std::string highImg = image();
     restore(keep);
@@ -555,7 +647,7 @@ struct BrowseList::Impl {
   }
   bool hasStops() const {
     const BrowseSort& s = sort();
-    return s.key && s.stops != BrowseStops::None && !L.stops_.at(L.SORTORDER - 1u).KEYDISTRIBUTION.empty();
+    return s.keyed() && s.stops != BrowseStops::None && !L.stops_.at(L.SORTORDER - 1u).KEYDISTRIBUTION.empty();
   }
 
   // ---- NEWSELECTION (not the right button) ----
@@ -683,7 +775,7 @@ struct BrowseList::Impl {
     LONG row = w ? w->selected(ids().list) : L.CURRENTCHOICE;
     if (row >= 1 && row <= L.RECORDCOUNT) L.CURRENTCHOICE = row;
     const BrowseRow& r = L.Q.get(static_cast<std::size_t>(L.CURRENTCHOICE));
-    files::REGET(file, r.POSITION);
+    file.reget(r.POSITION);
     // A record that another station removed meanwhile: the row as it was read.
     if (ERRORCODE() != 0) restore(r.image);
   }
@@ -693,8 +785,12 @@ struct BrowseList::Impl {
     BYTE order = 1;
     if (ids().sheet && w) order = static_cast<BYTE>(std::max(1, w->value(ids().sheet)));
     if (order > d().sorts.size()) order = static_cast<BYTE>(d().sorts.size());
-    if (d().range) {
+    if (d().range && d().sorts.at(order - 1u).ranged) {
+      // The range value is the first field of the order being chosen, not of the one left.
+      const BYTE left = L.SORTORDER;
+      L.SORTORDER = order;
       Value now = currentRange();
+      L.SORTORDER = left;
       bool same = rangeSaved && (now.kind == Value::Text ? compareText(now.s, rangeValue.s) == 0 : now == rangeValue);
       if (!same) {
         rangeValue = now;
@@ -764,7 +860,7 @@ struct BrowseList::Impl {
     if (request != InsertRecord && L.Q.records() == 0) return;
     if (request == InsertRecord) {
       clearBuffer();
-      if (d().range) d().range(false);
+      if (ranged()) d().range(false);
     }
     L.LOCALREQUEST = request;
     callUpdate();
@@ -790,7 +886,7 @@ struct BrowseList::Impl {
   // ---- ALERTKEY ----
   void locatorKey(int code) {
     const BrowseSort& s = sort();
-    if (s.locator == BrowseLocator::None || !s.key) return;
+    if (s.locator == BrowseLocator::None || !s.keyed()) return;
     if (s.locator == BrowseLocator::Incremental) {
       if (code == 0x08) {
         if (L.LOCATORTEXT.empty()) return;
@@ -888,10 +984,11 @@ struct BrowseList::Impl {
 };
 
 BrowseList::BrowseList(BrowseDecl decl, BrowseControls ids) : d_(std::move(decl)), ids_(ids) {
-  if (!d_.file) throw std::invalid_argument("a list needs its file");
+  if (!d_.file && !d_.table) throw std::invalid_argument("a list needs its file");
   if (d_.sorts.empty()) d_.recordOrder();
+  const files::RecordDecl& rec = d_.table ? d_.table->decl() : d_.file->decl();
   for (auto& c : d_.columns)
-    if (!c.computed && !c.label.empty()) c.field = d_.file->decl().field(c.label);
+    if (!c.computed && !c.label.empty()) c.field = rec.field(c.label);
   stops_.resize(d_.sorts.size());
   impl_ = std::make_unique<Impl>(*this);
 }
@@ -901,7 +998,19 @@ BrowseList::~BrowseList() = default;
 bool BrowseList::openFiles() {
   auto in = d_.countIn ? d_.countIn : defaultCountIn;
   std::vector<std::pair<files::File*, std::atomic<LONG>*>> all;
-  all.emplace_back(d_.file, d_.used);
+  if (d_.table) {
+    if (!d_.used) {
+      if (!d_.table->isOpen()) {
+        files::OPEN(*d_.table, 0x42);
+        if (ERRORCODE() != 0) return false;
+      }
+    } else if (!(d_.tableCountIn ? d_.tableCountIn : defaultTableCountIn)(*d_.table, *d_.used)) {
+      return false;
+    }
+    impl_->tableCounted = d_.used != nullptr;
+  } else {
+    all.emplace_back(d_.file, d_.used);
+  }
   for (auto& l : d_.lookups) all.push_back(l);
   for (auto& [f, used] : all) {
     if (!used) {
@@ -922,6 +1031,8 @@ void BrowseList::closeFiles() {
   auto out = d_.countOut ? d_.countOut : defaultCountOut;
   for (auto it = impl_->opened.rbegin(); it != impl_->opened.rend(); ++it) out(*it->first, *it->second);
   impl_->opened.clear();
+  if (impl_->tableCounted) (d_.tableCountOut ? d_.tableCountOut : defaultTableCountOut)(*d_.table, *d_.used);
+  impl_->tableCounted = false;
   impl_->filesOpened = false;
 }
 

@@ -12,6 +12,9 @@
 //   BrowseWindow w{window, {.list = LIST, .insert = INSERT, ...}, std::move(d)};
 //   BROWSE(w);
 //
+// A list over an ODBC table (the clock software's) sets `table` instead of `file` and its sorts
+// over the table's keys; it reads and writes the same way, and hands the form its row watched.
+//
 // The page never holds more rows than the list box shows; every move reads forward or backward
 // from a row's position, so no step reads more than a page and the two ends of the key.
 //
@@ -32,6 +35,7 @@
 
 #include "runtime/core/types.h"
 #include "runtime/files/indexed.h"
+#include "runtime/files/odbc.h"
 #include "runtime/ui/queue.h"
 #include "runtime/ui/window.h"
 
@@ -56,6 +60,11 @@ struct BrowseSort {
   const files::Key* key = nullptr;    // nullptr: the file's record order
   BrowseStops stops = BrowseStops::Text;
   BrowseLocator locator = BrowseLocator::Step;
+  bool ranged = true;  // false: this order shows the whole file although the list has a range
+  const files::OdbcKey* odbcKey = nullptr;  // the key of a list over an ODBC table
+
+  bool keyed() const { return key || odbcKey; }
+  const files::KeyDecl* keyDecl() const { return key ? &key->decl() : odbcKey ? &odbcKey->decl() : nullptr; }
 };
 
 // One row of the page: the shown values, the record as read, the mark and its position.
@@ -72,7 +81,8 @@ enum : BYTE { RecordAccepted = 0, RecordOutOfRange = 1, RecordFiltered = 2 };
 
 struct BrowseDecl {
   files::File* file = nullptr;
-  std::atomic<LONG>* used = nullptr;   // the file's program-wide use counter
+  files::OdbcFile* table = nullptr;    // or an ODBC table
+  std::atomic<LONG>* used = nullptr;   // the file's (or table's) program-wide use counter
   // Further files that the rows look up (opened and closed with the list through their counters).
   std::vector<std::pair<files::File*, std::atomic<LONG>*>> lookups;
   std::vector<BrowseColumn> columns;
@@ -94,11 +104,16 @@ struct BrowseDecl {
   // everybody, creating a missing file).
   std::function<bool(files::File&, std::atomic<LONG>&)> countIn;
   std::function<void(files::File&, std::atomic<LONG>&)> countOut;
+  // The same for the ODBC table; empty: open for everybody (a table is never created).
+  std::function<bool(files::OdbcFile&, std::atomic<LONG>&)> tableCountIn;
+  std::function<void(files::OdbcFile&, std::atomic<LONG>&)> tableCountOut;
 
   BrowseDecl& column(std::string_view header, std::string_view picture, std::string_view label, int width = 0);
   BrowseDecl& computed(std::string_view header, std::string_view picture, std::function<std::string()> value,
                        int width = 0);
   BrowseDecl& sort(std::string_view tab, const files::Key& key, BrowseStops stops = BrowseStops::Text,
+                   BrowseLocator locator = BrowseLocator::Step);
+  BrowseDecl& sort(std::string_view tab, const files::OdbcKey& key, BrowseStops stops = BrowseStops::Text,
                    BrowseLocator locator = BrowseLocator::Step);
   BrowseDecl& recordOrder(std::string_view tab = {});  // the file's record order, no stops, no locator
   // Gives the list control of `def` the declared columns when the window declares none.

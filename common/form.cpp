@@ -67,7 +67,7 @@ namespace {
 
 class Form {
  public:
-  explicit Form(FormMember& m) : m_(m), decl_(m.file->decl()) {}
+  explicit Form(FormMember& m) : m_(m), decl_(m.table ? m.table->decl() : m.file->decl()) {}
 
   LONG run() {
     // Entry: the request is taken and the globals cleared for whatever this form calls.
@@ -92,17 +92,22 @@ class Form {
   }
 
  private:
-  std::string image() const { return decl_.encode(m_.file->buffer()); }
+  std::string image() const { return decl_.encode(buffer()); }
+  void* buffer() const { return m_.table ? m_.table->buffer() : m_.file->buffer(); }
 
   void openFile() {
-    if (m_.used) USEFILE(*m_.file, *m_.used);
+    if (m_.table) {
+      if (m_.countIn) m_.countIn();
+    } else if (m_.used) USEFILE(*m_.file, *m_.used);
     else USEFILE(*m_.file);
     opened_ = true;
   }
 
   LONG procedureReturn() {
     if (opened_) {
-      if (m_.used) RELEASEFILE(*m_.file, *m_.used);
+      if (m_.table) {
+        if (m_.countOut) m_.countOut();
+      } else if (m_.used) RELEASEFILE(*m_.file, *m_.used);
       else RELEASEFILE(*m_.file);
       opened_ = false;
     }
@@ -214,6 +219,7 @@ class Form {
         w.select(rejected);
         return;
       }
+      if (m_.accepted) m_.accepted(w, R);
     }
     complete(w);
   }
@@ -222,10 +228,16 @@ class Form {
     const std::string now = image();
     if (m_.memory) m_.memory->setHistory(now);
     if (R.LOCALREQUEST == InsertRecord) {
-      files::ADD(*m_.file);
+      if (m_.table) files::ADD(*m_.table);
+      else files::ADD(*m_.file);
       const int err = ERRORCODE();
       if (err == NoError) return closeWith(w, RequestCompleted);
-      if (err == DupKeyErr && !m_.uniqueKey.empty()) STANDARDWARNING(24, m_.uniqueKey);
+      std::string key = err == DupKeyErr ? m_.uniqueKey : "";
+      if (err == DupKeyErr && m_.duplicateKey) {
+        SAVEERRORSTATE();  // the key test reads the file: the warning still shows the add's error
+        key = m_.duplicateKey();
+      }
+      if (!key.empty()) STANDARDWARNING(24, key);
       else STANDARDWARNING(14);
       if (m_.ids.firstEntry) w.select(m_.ids.firstEntry);
       return;
@@ -264,7 +276,7 @@ class Form {
       if (f.type == files::FieldType::Group || !f.get || d.element < 1 || d.element > f.dim) return;
       const std::string h = m_.memory ? m_.memory->history(decl_) : blankImage(decl_);
       const std::size_t e = d.element - 1;
-      auto* buf = static_cast<unsigned char*>(m_.file->buffer());
+      auto* buf = static_cast<unsigned char*>(buffer());
       f.get(reinterpret_cast<const unsigned char*>(h.data()) + f.offset + e * f.size,
             buf + f.member + e * f.memberStride);
       w.display();
@@ -281,7 +293,7 @@ class Form {
 }  // namespace
 
 LONG FORM(FormMember& m) {
-  if (!m.file || !m.window) {
+  if ((!m.file && !m.table) || !m.window) {
     GlobalRequest = 0;
     GlobalResponse = RequestCancelled;
     return RequestCancelled;

@@ -30,6 +30,7 @@
 #include "data/ri.h"
 #include "runtime/core/types.h"
 #include "runtime/files/indexed.h"
+#include "runtime/files/odbc.h"
 #include "runtime/ui/window.h"
 
 namespace tq {
@@ -87,15 +88,23 @@ struct FormRun {
 
 struct FormMember {
   files::File* file = nullptr;
+  files::OdbcFile* table = nullptr;   // or an ODBC table (the clock software's)
   std::atomic<LONG>* used = nullptr;  // the file's use counter; nullptr: opened directly
+  // Counting in and out of a table's use counter; needed with `table` (a table is never created).
+  std::function<void()> countIn, countOut;
   FormMemory* memory = nullptr;       // one per form for the program run
   std::string titleWord;              // "Adding a <word> Record", "Changing a <word> Record"
   std::string uniqueKey;              // the unique key warning 24 names; "" = no duplicate test
+  // A file with several unique keys: the one repeated after a failed add (asked instead of
+  // `uniqueKey`; "" = none of them).
+  std::function<std::string()> duplicateKey;
   RiFunctions ri;
   std::function<WindowDef()> window;
   FormControls ids;
   std::vector<FormDitto> ditto;
   std::function<void()> primeFields;  // PRIMEFIELDS: the initial values of a new record
+  // OK of an insert or change: after every control took its value, before the record is written.
+  std::function<void(Window&, FormRun&)> accepted;
   // The member's own events, asked first; true when it took the event.
   std::function<bool(Window&, FormRun&)> event;
 };

@@ -8,12 +8,4 @@ namespace tq {
 
 void NOTYET() { MESSAGE("Esta opci\xF3n a\xFAn no est\xE1 disponible"); }
 
-void BROWSEMOVIMIENTOS() { NOTYET(); }
-void BROWSEPRENOMINA() { NOTYET(); }
-void BROWSERESUMEN2() { NOTYET(); }
-void UPDATEPRENOM() { NOTYET(); }
-void UPDATECINOUT() { NOTYET(); }
-void UPDATERESUMEN() { NOTYET(); }
-void REPORTEDEINCIDENCIAS() { NOTYET(); }
-
 }  // namespace tq

@@ -23,9 +23,9 @@
 
 namespace tq {
 
-thread_local LONG GlobalRequest = 0;
-thread_local LONG GlobalResponse = 0;
-thread_local LONG VCRRequest = 0;
+constinit thread_local LONG GlobalRequest = 0;
+constinit thread_local LONG GlobalResponse = 0;
+constinit thread_local LONG VCRRequest = 0;
 
 namespace {
 

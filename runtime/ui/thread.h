@@ -10,10 +10,11 @@
 
 namespace tq {
 
-// Per procedure thread, as the program's procedures hand requests to each other.
-extern thread_local LONG GlobalRequest;
-extern thread_local LONG GlobalResponse;
-extern thread_local LONG VCRRequest;
+// Per procedure thread, as the program's procedures hand requests to each other. constinit lets
+// every user reach them directly, without the lazy-initialisation wrapper of thread_local.
+extern constinit thread_local LONG GlobalRequest;
+extern constinit thread_local LONG GlobalResponse;
+extern constinit thread_local LONG VCRRequest;
 
 // Request and response codes.
 enum : LONG { InsertRecord = 1, ChangeRecord = 2, DeleteRecord = 3, SelectRecord = 4 };

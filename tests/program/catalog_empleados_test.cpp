@@ -2,6 +2,7 @@
 // employee lookup.
 #include <atomic>
 
+#include "runtime/core/strfun.h"
 #include "catalog/catalog.h"
 #include "catalog_support.h"
 #include "runtime/ui/event.h"
@@ -165,7 +166,9 @@ TEST_F(Empleados, FormListsTheEmployeesPunchesAndANewNumberCarriesThem) {
   // The punch form is called on the list's thread with the employee's number primed.
   ASSERT_TRUE(drv_->chooseItem(kChanging, "CurrentTab", "CINOUT"));
   ASSERT_TRUE(drv_->press(kChanging, "Insert:CINOUT")) << drv_->error();
-  box("", "disponible", "OK");
+  ASSERT_TRUE(drv_->waitWindow("Adding a CINOUT Record")) << drv_->error();
+  EXPECT_EQ(tq::CLIP(text("Adding a CINOUT Record", "CIO:EMP")), "12");
+  ASSERT_TRUE(drv_->press("Adding a CINOUT Record", "Cancel")) << drv_->error();
   ASSERT_TRUE(window(kChanging));
 
   // Typing another number rebuilds the lists at the next refresh.
