@@ -3,7 +3,7 @@
 #include <string>
 
 #include "attendance/exports.h"
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "attendance/stepcommon.h"
 #include "attendance/steppass.h"
 #include "attendance/steps2.h"
@@ -111,7 +111,7 @@ struct PasoResumen {
   }
 
   void run() {
-    GLORUN.PROCESO = P;
+    GLO.PROCESO = P;
     W(" ", " ", " ", 0);
     W(P, "Inicia", " ", 0);
     if (prepara) prepara();
@@ -176,17 +176,17 @@ void SUMATETRIPLEALOSSINHORARIO() {
   paso.prepara = [&paso, &estado] {
     std::string hasta = GETINI("Parameters", "HastaBajaMins", "29", INI_FILE);
     std::string sube = GETINI("Parameters", "SubeDesdeMins", "31", INI_FILE);
-    GLORUN.HASTABAJAMINS = static_cast<long>(numberOf(hasta).toInt() % 1000);
-    GLORUN.SUBEDESDEMINS = static_cast<long>(numberOf(sube).toInt() % 1000);
-    GLORUN.REDONDEATIEMPOEXTRADETALLE = GETINI("Parameters", "RedondeaTiempoExtraDetalle", "N", INI_FILE);
-    W(paso.P, "Inicia", "Glo:HastaBajaMins = " + std::to_string(GLORUN.HASTABAJAMINS.load()), 0);
-    W(paso.P, "Inicia", "Glo:SubeDesdeMins = " + std::to_string(GLORUN.SUBEDESDEMINS.load()), 0);
-    W(paso.P, "Inicia", "Glo:RedondeaTiempoExtraDetalle = " + GLORUN.REDONDEATIEMPOEXTRADETALLE.str(), 0);
+    GLO.HASTABAJAMINS = static_cast<long>(numberOf(hasta).toInt() % 1000);
+    GLO.SUBEDESDEMINS = static_cast<long>(numberOf(sube).toInt() % 1000);
+    GLO.REDONDEATIEMPOEXTRADETALLE = GETINI("Parameters", "RedondeaTiempoExtraDetalle", "N", INI_FILE);
+    W(paso.P, "Inicia", "Glo:HastaBajaMins = " + std::to_string(GLO.HASTABAJAMINS.load()), 0);
+    W(paso.P, "Inicia", "Glo:SubeDesdeMins = " + std::to_string(GLO.SUBEDESDEMINS.load()), 0);
+    W(paso.P, "Inicia", "Glo:RedondeaTiempoExtraDetalle = " + GLO.REDONDEATIEMPOEXTRADETALLE.str(), 0);
     estado.EMPANT = 0;
     estado.CONHORARIO = false;
-    estado.redondea = GLORUN.REDONDEATIEMPOEXTRADETALLE.value() == "S";
-    estado.hastaBajaMins = GLORUN.HASTABAJAMINS;
-    estado.subeDesdeMins = GLORUN.SUBEDESDEMINS;
+    estado.redondea = GLO.REDONDEATIEMPOEXTRADETALLE.value() == "S";
+    estado.hastaBajaMins = GLO.HASTABAJAMINS;
+    estado.subeDesdeMins = GLO.SUBEDESDEMINS;
   };
   paso.work = [&estado] { return estado.take(RES); };
   paso.run();

@@ -92,7 +92,7 @@ void CargaCInOut::procedureReturn() {
 }
 
 void CargaCInOut::run() {
-  GLORUN.PROCESO = P;
+  GLO.PROCESO = P;
   W(" ", " ", " ", 0);
   W(P, "Inicia", " ", 0);
   LOCALREQUEST = GlobalRequest;

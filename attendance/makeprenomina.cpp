@@ -2,7 +2,7 @@
 // counts (EXCEPCION) and the triple overtime to compensate (the DBF table COMPENSA).
 #include <string>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "attendance/stepcommon.h"
 #include "attendance/steppass.h"
 #include "attendance/steps2.h"
@@ -179,7 +179,7 @@ void MakePreNomina::AGREGACOMPENSA(const PRENOM_RECORD& pre) {
 
 void MakePreNomina::AGREGARES() {
   PRE = T.record(empleado);
-  if ((PRE.TTIEEXTTRIHRA != 0 || PRE.TTIEEXTTRIMIN != 0) && GLORUN.TETRIPLEACOMPENSA.value() == "S") {
+  if ((PRE.TTIEEXTTRIHRA != 0 || PRE.TTIEEXTTRIMIN != 0) && GLO.TETRIPLEACOMPENSA.value() == "S") {
     AGREGACOMPENSA(PRE);
     PRE.TTIEEXTTRIHRA = 0;
     PRE.TTIEEXTTRIMIN = 0;
@@ -216,13 +216,13 @@ bool MakePreNomina::openFiles() {
   CREATE(files::PRENOM);
   if (ERRORCODE() != 0) {
     W(P, "OpenFiles", "Error al crear PreNom: " + files::PRENOM.name() + " " + ERROR(), 1);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     return false;
   }
   CREATE(files::EXCEPCION);
   if (ERRORCODE() != 0) {
     W(P, "OpenFiles", "Error al crear EXCEPCION: " + ERROR(), 1);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     return false;
   }
   if (!openDataFile(files::PRENOM, "PreNom    = ", "Error al abrir PreNom: ")) return false;
@@ -231,7 +231,7 @@ bool MakePreNomina::openFiles() {
   OPEN(files::EXCEPCION, files::Exclusive);
   if (ERRORCODE() != 0) {
     W(P, "OpenFiles", "Error al abrir EXCEPCION: " + ERROR(), 1);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     return false;
   }
   excepcionOpen = true;
@@ -239,18 +239,18 @@ bool MakePreNomina::openFiles() {
   if (!openDataFile(files::RESUMEN, "RESUMEN = ", "Error al abrir Resumen:  ")) return false;
   resumenOpen = true;
 
-  GLORUN.NAME = ".\\Data\\COMPENSA";
-  W(P, "OpenCOMPENSA", "COMPENSA = " + GLORUN.NAME.clip(), 0);
-  COMPENSA.setName(GLORUN.NAME.clip());
+  GLO.NAME = ".\\Data\\COMPENSA";
+  W(P, "OpenCOMPENSA", "COMPENSA = " + GLO.NAME.clip(), 0);
+  COMPENSA.setName(GLO.NAME.clip());
   COMPENSA.remove();
   if (!COMPENSA.create()) STOP("Error al crear COMPENSA: " + ERROR());
   if (!COMPENSA.open(files::Exclusive)) {
-    W(P, "OpenFiles", "Error al abrir COMPENSA:  " + GLORUN.NAME.clip() + " " + ERROR(), 1);
-    GLORUN.STATUS = "BAD";
+    W(P, "OpenFiles", "Error al abrir COMPENSA:  " + GLO.NAME.clip() + " " + ERROR(), 1);
+    GLO.STATUS = "BAD";
     return false;
   }
   // The names of the COMPENSA rows come from the catalogue, which the lists may hold too.
-  if (GLORUN.TETRIPLEACOMPENSA.value() == "S") {
+  if (GLO.TETRIPLEACOMPENSA.value() == "S") {
     empleadoIn = countIn(files::EMPLEADO, EMPLEADO_USED);
     if (!empleadoIn) W(P, "OpenFiles", "Error al abrir Empleado: " + files::EMPLEADO.name() + " " + ERROR(), 0);
   }
@@ -265,7 +265,7 @@ void MakePreNomina::procedureReturn() {
   if (resumenOpen) cierra(files::RESUMEN, "Resumen");
   if (prenomOpen) cierra(files::PRENOM, "PreNom");
   if (COMPENSA.isOpen() && !COMPENSA.close())
-    W(P, "CloseFiles", "Error al cerrar COMPENSA: " + GLORUN.NAME.clip() + " " + ERROR(), 1);
+    W(P, "CloseFiles", "Error al cerrar COMPENSA: " + GLO.NAME.clip() + " " + ERROR(), 1);
   if (excepcionOpen) {
     FLUSH(files::EXCEPCION);
     std::string err = ERRORCODE() != 0 ? ERROR() : std::string();
@@ -280,7 +280,7 @@ void MakePreNomina::procedureReturn() {
 }
 
 void MakePreNomina::run() {
-  GLORUN.PROCESO = P;
+  GLO.PROCESO = P;
   W(" ", " ", " ", 0);
   W(P, "Inicia", " ", 0);
   DOBLES = CALCULAHORASEXTRADOBLES(GLO.FECINI.load(), GLO.FECFIN.load());

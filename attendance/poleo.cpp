@@ -48,7 +48,7 @@ void cancelado() {
   W(" ", " ", " ", 0);
 }
 
-bool ok() { return GLORUN.STATUS.clip() == "OK"; }
+bool ok() { return GLO.STATUS.clip() == "OK"; }
 
 // A step run only when its switch is on; the line is logged either way.
 void opcional(const char* rutina, const String<1>& sw, void (*step)()) {
@@ -77,12 +77,12 @@ void POLEO() {
   W("POLEO", "Lee parametros INI", "RestaaTTChecadasFH      = " + restaTT.str(), 0);
   String<1> sumaTT = lee("SumaTTConChecadasFH");
   W("POLEO", "Lee parametros INI", "SumaTTConChecadasFH     = " + sumaTT.str(), 0);
-  GLORUN.SUMAENTRADAATE = String<1>(lee("SumaEntradaaTE"));
-  W("POLEO", "Lee parametros INI", "Glo:SumaEntradaaTE      = " + GLORUN.SUMAENTRADAATE.str(), 0);
-  GLORUN.ENNOMBRETIENECVEEMP = lee("EnNombreTieneCveEmp").clip();
-  W("POLEO", "Lee parametros INI", "Glo:EnNombreTieneCveEmp = " + GLORUN.ENNOMBRETIENECVEEMP.str(), 0);
-  GLORUN.TETRIPLEACOMPENSA = String<1>(lee("TETripleaCompensa"));
-  W("POLEO", "Lee parametros INI", "Glo:TETripleaCompensa = " + GLORUN.TETRIPLEACOMPENSA.str(), 0);
+  GLO.SUMAENTRADAATE = String<1>(lee("SumaEntradaaTE"));
+  W("POLEO", "Lee parametros INI", "Glo:SumaEntradaaTE      = " + GLO.SUMAENTRADAATE.str(), 0);
+  GLO.ENNOMBRETIENECVEEMP = lee("EnNombreTieneCveEmp").clip();
+  W("POLEO", "Lee parametros INI", "Glo:EnNombreTieneCveEmp = " + GLO.ENNOMBRETIENECVEEMP.str(), 0);
+  GLO.TETRIPLEACOMPENSA = String<1>(lee("TETripleaCompensa"));
+  W("POLEO", "Lee parametros INI", "Glo:TETripleaCompensa = " + GLO.TETRIPLEACOMPENSA.str(), 0);
 
   PROCESARESUMEN();
   if (!ok()) {

@@ -1,12 +1,12 @@
 // The attendance run: POLEO and its first three steps.
 #pragma once
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 
 namespace tq {
 
 // Asks for confirmation, reads the run switches of [Parameters] and runs the steps in order,
-// stopping at the first one that leaves GLORUN.STATUS other than "OK".
+// stopping at the first one that leaves GLO.STATUS other than "OK".
 void POLEO();
 
 // Step 1: "RESUMEN.CSV" into RESUMEN (and new employees into EMPLEADO), the period into GENERALES.

@@ -46,16 +46,16 @@ bool ProcesaCInCOut::openFiles() {
   LOCALRESPONSE = 2;
   GlobalRequest = 0;
   GlobalResponse = 0;
-  GLORUN.STATUS = "OK";
-  GLORUN.NAME = joinProgramName(GLO.DAT.clip(), "CHECADAS.CSV");
-  CSV.setName(GLORUN.NAME.clip());
+  GLO.STATUS = "OK";
+  GLO.NAME = joinProgramName(GLO.DAT.clip(), "CHECADAS.CSV");
+  CSV.setName(GLO.NAME.clip());
   if (!CSV.open(files::Exclusive)) {
-    W(P, "OpenFiles", "Error a al abrir CHECADAS.CSV = " + GLORUN.NAME.clip() + " " + ERROR(), 2);
+    W(P, "OpenFiles", "Error a al abrir CHECADAS.CSV = " + GLO.NAME.clip() + " " + ERROR(), 2);
     W(P, "OpenFiles", "NO CONTINUA con el proceso de Poleo, se detiene", 2);
-    GLORUN.STATUS = "SALIR";
+    GLO.STATUS = "SALIR";
     return false;
   }
-  W(P, "OpenFiles", "CHECADAS.CSV = " + GLORUN.NAME.clip(), 0);
+  W(P, "OpenFiles", "CHECADAS.CSV = " + GLO.NAME.clip(), 0);
   W(P, "OpenFiles", "CINOUT", 0);
 
   REMOVE(files::CINOUT);
@@ -198,13 +198,13 @@ void ProcesaCInCOut::procedureReturn() {
 }
 
 void ProcesaCInCOut::run() {
-  GLORUN.PROCESO = P;
+  GLO.PROCESO = P;
   W(" ", " ", " ", 0);
   W(P, "Inicia", " ", 0);
   v2011 = sameText(GLO.VERSIONTQ.str(), "2011");
   monthFirst = sameText(GLO.FORMATOFECHA.str(), "m/d/a");
   if (!openFiles()) return;
-  if (GLORUN.STATUS.clip() != "OK") {
+  if (GLO.STATUS.clip() != "OK") {
     procedureReturn();
     return;
   }

@@ -40,7 +40,7 @@ struct ProcesaResumen {
   int IX = 0;
   std::array<ResSlot, 3> XX{ResSlot::empty(), ResSlot::empty(), ResSlot::empty()};
 
-  std::string P() const { return GLORUN.PROCESO.str(); }
+  std::string P() const { return GLO.PROCESO.str(); }
 
   void run();
   void leeParametros();
@@ -57,19 +57,19 @@ void ProcesaResumen::leeParametros() {
   const char* ini = INI_FILE;
   std::string hasta = GETINI("Parameters", "HastaBajaMins", "29", ini);
   std::string sube = GETINI("Parameters", "SubeDesdeMins", "31", ini);
-  GLORUN.HASTABAJAMINS = static_cast<long>(numberOf(hasta).toInt() % 1000);
-  GLORUN.SUBEDESDEMINS = static_cast<long>(numberOf(sube).toInt() % 1000);
-  GLORUN.REDONDEATIEMPOEXTRADETALLE = GETINI("Parameters", "RedondeaTiempoExtraDetalle", "N", ini);
-  GLORUN.REDONDEAA5MINSTEDETALLE = GETINI("Parameters", "RedondeaA5MinsTEDetalle", "N", ini);
-  W(P(), "Inicia", "Glo:HastaBajaMins = " + std::to_string(GLORUN.HASTABAJAMINS.load()), 0);
-  W(P(), "Inicia", "Glo:SubeDesdeMins = " + std::to_string(GLORUN.SUBEDESDEMINS.load()), 0);
-  W(P(), "Inicia", "Glo:RedondeaTiempoExtraDetalle = " + GLORUN.REDONDEATIEMPOEXTRADETALLE.str(), 0);
-  W(P(), "Inicia", "Glo:RedondeaA5MinsTEDetalle = " + GLORUN.REDONDEAA5MINSTEDETALLE.str(), 0);
+  GLO.HASTABAJAMINS = static_cast<long>(numberOf(hasta).toInt() % 1000);
+  GLO.SUBEDESDEMINS = static_cast<long>(numberOf(sube).toInt() % 1000);
+  GLO.REDONDEATIEMPOEXTRADETALLE = GETINI("Parameters", "RedondeaTiempoExtraDetalle", "N", ini);
+  GLO.REDONDEAA5MINSTEDETALLE = GETINI("Parameters", "RedondeaA5MinsTEDetalle", "N", ini);
+  W(P(), "Inicia", "Glo:HastaBajaMins = " + std::to_string(GLO.HASTABAJAMINS.load()), 0);
+  W(P(), "Inicia", "Glo:SubeDesdeMins = " + std::to_string(GLO.SUBEDESDEMINS.load()), 0);
+  W(P(), "Inicia", "Glo:RedondeaTiempoExtraDetalle = " + GLO.REDONDEATIEMPOEXTRADETALLE.str(), 0);
+  W(P(), "Inicia", "Glo:RedondeaA5MinsTEDetalle = " + GLO.REDONDEAA5MINSTEDETALLE.str(), 0);
 
-  rules.hastaBajaMins = GLORUN.HASTABAJAMINS;
-  rules.subeDesdeMins = GLORUN.SUBEDESDEMINS;
-  rules.redondeaHoras = GLORUN.REDONDEATIEMPOEXTRADETALLE.str() == "S";
-  rules.redondeaA5 = GLORUN.REDONDEAA5MINSTEDETALLE.str() == "S";
+  rules.hastaBajaMins = GLO.HASTABAJAMINS;
+  rules.subeDesdeMins = GLO.SUBEDESDEMINS;
+  rules.redondeaHoras = GLO.REDONDEATIEMPOEXTRADETALLE.str() == "S";
+  rules.redondeaA5 = GLO.REDONDEAA5MINSTEDETALLE.str() == "S";
   rules.monthFirst = sameText(GLO.FORMATOFECHA.str(), "m/d/a");
   v2011 = sameText(GLO.VERSIONTQ.str(), "2011");
 }
@@ -80,22 +80,22 @@ bool ProcesaResumen::openFiles() {
   LOCALRESPONSE = 2;
   GlobalRequest = 0;
   GlobalResponse = 0;
-  GLORUN.STATUS = "OK";
-  GLORUN.NAME = joinProgramName(GLO.DAT.clip(), "RESUMEN.CSV");
-  CSV.setName(GLORUN.NAME.clip());
+  GLO.STATUS = "OK";
+  GLO.NAME = joinProgramName(GLO.DAT.clip(), "RESUMEN.CSV");
+  CSV.setName(GLO.NAME.clip());
   if (!CSV.open(files::Exclusive)) {
-    W(P(), "OpenFiles", "Error a al abrir RESUMEN.CSV = " + GLORUN.NAME.clip() + " " + ERROR(), 2);
+    W(P(), "OpenFiles", "Error a al abrir RESUMEN.CSV = " + GLO.NAME.clip() + " " + ERROR(), 2);
     W(P(), "OpenFiles", "NO CONTINUA con el proceso de Poleo, se detiene", 2);
-    GLORUN.STATUS = "SALIR";
+    GLO.STATUS = "SALIR";
     return false;
   }
-  W(P(), "OpenFiles", "RESUMEN.CSV = " + GLORUN.NAME.clip(), 0);
+  W(P(), "OpenFiles", "RESUMEN.CSV = " + GLO.NAME.clip(), 0);
 
   REMOVE(files::RESUMEN);
   CREATE(files::RESUMEN);
   if (ERRORCODE() != 0) {
     W(P(), "OpenFiles", "Error al crear Resumen: " + ERROR(), 1);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     return true;
   }
   if (!openDataFile(files::RESUMEN, "RESUMEN    = ", "Error al abrir Resumen:  ")) return true;
@@ -162,7 +162,7 @@ void ProcesaResumen::clasificaReg(const ResLine& l) {
 
 void ProcesaResumen::grabaRegistro() {
   RES = RESUMEN_RECORD{};
-  RES.EMP = GLORUN.ENNOMBRETIENECVEEMP.clip() == "S" ? numberOf(NOMANT.clip()) : EMPANT;
+  RES.EMP = GLO.ENNOMBRETIENECVEEMP.clip() == "S" ? numberOf(NOMANT.clip()) : EMPANT;
   RES.FECHA = FECANT;
   RES.DEPTO = DEPTOANT;
   RES.TIMETABLE = XX[0].HORARIO;
@@ -195,7 +195,7 @@ void ProcesaResumen::grabaRegistro() {
   RES.TTEXT = RES.TIEMPOEXTRA[1] + RES.TIEMPOEXTRA[2] + RES.TIEMPOEXTRA[3];
 
   // Early arrival counts as overtime.
-  if (GLORUN.SUMAENTRADAATE.str() == "S") {
+  if (GLO.SUMAENTRADAATE.str() == "S") {
     Time early = RES.ENTRADA[1] != 0 ? RES.ENTRA[1] - RES.ENTRADA[1] : 0;
     if (early < 0) early = 0;
     if (RES.TIEMPOEXTRA[1] != 0 || (RES.JORNADA[1] == 1 && early > 0))
@@ -271,12 +271,12 @@ void ProcesaResumen::terminaProceso() {
 }
 
 void ProcesaResumen::run() {
-  GLORUN.PROCESO = "ProcesaRESUMEN";
+  GLO.PROCESO = "ProcesaRESUMEN";
   W(" ", " ", " ", 0);
   W(P(), "Inicia", " ", 0);
   leeParametros();
   if (!openFiles()) return;
-  if (GLORUN.STATUS.clip() != "OK") {
+  if (GLO.STATUS.clip() != "OK") {
     procedureReturn();
     return;
   }

@@ -1,6 +1,6 @@
 #include "attendance/stepcommon.h"
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "data/dictionary.h"
 #include "runtime/core/error.h"
 #include "runtime/core/picture.h"
@@ -9,7 +9,6 @@
 
 namespace tq {
 
-RunGlobals GLORUN;
 
 std::string joinProgramName(std::string_view folder, std::string_view name) {
   return joinProgramPath(folder, name);
@@ -30,13 +29,13 @@ std::string right3(long n) {
 std::string shortDate(Date d) { return FORMAT(Dec(d), "@D17"); }
 
 bool openDataFile(files::File& f, std::string_view label, std::string_view errorPrefix) {
-  std::string P = GLORUN.PROCESO.str();
+  std::string P = GLO.PROCESO.str();
   std::string name = f.name();
   W(P, "OpenFiles", std::string(label) + name, 0);
   OPEN(f, files::Exclusive);
   if (ERRORCODE() != 0) {
     W(P, "OpenFiles", std::string(errorPrefix) + name + " " + ERROR(), 1);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     return false;
   }
   STREAM(f);
@@ -53,7 +52,7 @@ std::string closeDataFile(files::File& f, std::string_view rutina, std::string_v
   CLOSE(f);
   if (ERRORCODE() != 0 && err.empty()) err = ERROR();
   if (log) {
-    std::string P = GLORUN.PROCESO.str();
+    std::string P = GLO.PROCESO.str();
     if (!err.empty())
       W(P, rutina, std::string(errorPrefix) + err, 1);
     else
@@ -65,7 +64,7 @@ std::string closeDataFile(files::File& f, std::string_view rutina, std::string_v
 int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength) {
   if (!csv.next(line)) return ERRORCODE() != 0 ? ERRORCODE() : static_cast<int>(RecordNotAvailableErr);
   if (csv.cut())
-    W(GLORUN.PROCESO.str(), "Lee Linea",
+    W(GLO.PROCESO.str(), "Lee Linea",
       "Linea " + std::to_string(lineNumber) + " de mas de " + std::to_string(recordLength) +
           " caracteres: se corta",
       0);

@@ -1,6 +1,6 @@
 // The attendance run after the imports: the worked-time adjustments (steps 4 to 6), the period
 // totals and exception counts (steps 7 and 8) and the closing pass over the totals. POLEO calls
-// them in this order; each is a batch step with its progress window and leaves GLORUN.STATUS
+// them in this order; each is a batch step with its progress window and leaves GLO.STATUS
 // "BAD" when one of its data files cannot be opened.
 #pragma once
 #include <functional>

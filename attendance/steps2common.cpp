@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "runtime/core/error.h"
 #include "runtime/core/picture.h"
 #include "runtime/files/share.h"
@@ -45,7 +45,7 @@ int nextRecord(files::File& f) {
 }
 
 void terminaProceso() {
-  W(GLORUN.PROCESO.str(), "Termina", " ", 0);
+  W(GLO.PROCESO.str(), "Termina", " ", 0);
   W(" ", " ", " ", 0);
 }
 

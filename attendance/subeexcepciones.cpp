@@ -1,7 +1,7 @@
 // Step 8 of the attendance run: each employee's exception counts into its PRENOM record.
 #include <string>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "attendance/stepcommon.h"
 #include "attendance/steppass.h"
 #include "attendance/steps2.h"
@@ -69,7 +69,7 @@ struct SubeExcepciones {
   }
 
   void run() {
-    GLORUN.PROCESO = P;
+    GLO.PROCESO = P;
     W(" ", " ", " ", 0);
     W(P, "Inicia", " ", 0);
     LOCALREQUEST = GlobalRequest;
@@ -80,7 +80,7 @@ struct SubeExcepciones {
     excepcionIn = countIn(files::EXCEPCION, EXCEPCION_USED);
     if (!excepcionIn) {
       W(P, "OpenFiles", "Error al abrir EXCEPCION: " + ERROR(), 1);
-      GLORUN.STATUS = "BAD";
+      GLO.STATUS = "BAD";
       procedureReturn();
       return;
     }

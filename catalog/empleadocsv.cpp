@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/process.h"
 #include "data/dictionary.h"
 #include "data/openfile.h"
@@ -285,7 +285,7 @@ void EXPORTAEMPLEADOS() {
       W(kExporta, "Inicia", "Se cancela el proceso", 0);
       return false;
     }
-    GLORUN.NAME = kDefaultName;
+    GLO.NAME = kDefaultName;
     FileRequest req;
     req.title = "Elija el archivo donde se Exportar\xE1 la informaci\xF3n de Empleados";
     req.folder = kDataFolder;
@@ -294,11 +294,11 @@ void EXPORTAEMPLEADOS() {
     req.save = true;
     std::string chosen;
     if (!FILEDIALOG(req, chosen)) {
-      GLORUN.STATUS = "SALIR";
+      GLO.STATUS = "SALIR";
       W(kExporta, "Inicia", "No se eligio archivo a procesar", 0);
       return false;
     }
-    GLORUN.NAME = chosen;
+    GLO.NAME = chosen;
     csv.setName(chosen);
     bool ok = true;
     if (fileExists(chosen)) ok = csv.remove();
@@ -307,7 +307,7 @@ void EXPORTAEMPLEADOS() {
     if (!ok) {
       MESSAGE("Error a al abrir EMPLEADO.CSV " + ERROR());
       MESSAGE("No continua el proceso. se detiene");
-      GLORUN.STATUS = "SALIR";
+      GLO.STATUS = "SALIR";
       return false;
     }
     csv.append(
@@ -407,7 +407,7 @@ bool Import::openFiles() {
     MESSAGE("No existe el directorio de Data. " + mapPath(kDataFolder));
     return false;
   }
-  GLORUN.NAME = kDefaultName;
+  GLO.NAME = kDefaultName;
   FileRequest req;
   req.title = "Elija el archivo a procesar";
   req.folder = kDataFolder;
@@ -415,19 +415,19 @@ bool Import::openFiles() {
   req.name = kDefaultName;
   std::string chosen;
   if (!FILEDIALOG(req, chosen)) {
-    GLORUN.STATUS = "SALIR";
+    GLO.STATUS = "SALIR";
     W(kImporta, "OpenFiles", "No se eligio archivo a procesar", 0);
     procedureReturn();
     return false;
   }
-  GLORUN.NAME = chosen;
-  GLORUN.STATUS = "OK";
+  GLO.NAME = chosen;
+  GLO.STATUS = "OK";
   csv_.setName(chosen);
   if (!csv_.open(files::Exclusive)) {
     const std::string error = ERROR();
     MESSAGE("Error a al abrir EMPLEADO.CSV " + error);
     MESSAGE("No continua el proceso. se detiene");
-    GLORUN.STATUS = "SALIR";
+    GLO.STATUS = "SALIR";
     W(kImporta, "OpenFiles", error, 0);
     procedureReturn();
     return false;

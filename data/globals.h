@@ -63,9 +63,29 @@ struct Globals {
   SharedText<30> CIUDAD, ESTADO;
   // The current period.
   std::atomic<Date> FECINI{0}, FECFIN{0};
+  // The attendance run: "OK" while the chain of steps may go on, "SALIR" (an export cannot be
+  // opened), "BAD" (a data file cannot be created or opened).
+  SharedText<20, true> STATUS;
+  // The log name of the running batch step.
+  SharedText<40, true> PROCESO;
+  // The full name of the file a step is reading or writing.
+  SharedText<255, true> NAME;
+  // [Parameters] switches read by the attendance run.
+  SharedText<1> SUMAENTRADAATE;
+  SharedText<30> ENNOMBRETIENECVEEMP;
+  SharedText<1> TETRIPLEACOMPENSA;
+  // [Parameters] settings read by the daily-results import (also used by the overtime steps).
+  std::atomic<long> HASTABAJAMINS{29}, SUBEDESDEMINS{31};
+  SharedText<1> REDONDEATIEMPOEXTRADETALLE, REDONDEAA5MINSTEDETALLE;
+  // [Parameters] of the NOI export.
+  SharedText<29> NOMINA;
+  SharedText<1> GENERAL_O_DETALLE;
 };
 
 extern Globals GLO;
+
+// The reset period of the attendance run: 31 December 9999 and no date.
+constexpr Date PERIODO_INICIO_VACIO = 2994626;
 
 // GLO:GENERALES .. GLO:REGMOV from GLO:FIL without its leading and trailing blanks, each followed
 // by its fixed tail ("\GENERALE.DB", "\EMPLEADO.DB", ...).

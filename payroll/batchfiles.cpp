@@ -1,6 +1,6 @@
 #include "payroll/batchfiles.h"
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "runtime/core/error.h"
 #include "runtime/core/strfun.h"
 #include "shell/log.h"
@@ -8,12 +8,12 @@
 namespace tq::payroll {
 
 bool openExclusive(files::File& f, std::string_view label, std::string_view errorPrefix, const std::string& name) {
-  std::string P = GLORUN.PROCESO.clip();
+  std::string P = GLO.PROCESO.clip();
   W(P, "OpenFiles", std::string(label) + name, 0);
   OPEN(f, files::Exclusive);
   if (ERRORCODE() != 0) {
     W(P, "OpenFiles", std::string(errorPrefix) + name + " " + CLIP(ERROR()), 1);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     return false;
   }
   STREAM(f);
@@ -38,7 +38,7 @@ std::string closeFile(files::File& f, bool rebuildKeys) {
 void closeLogged(files::File& f, bool rebuildKeys, std::string_view rutina, std::string_view errorPrefix,
                  const std::string& name) {
   std::string err = closeFile(f, rebuildKeys);
-  std::string P = GLORUN.PROCESO.clip();
+  std::string P = GLO.PROCESO.clip();
   if (err.empty())
     W(P, rutina, " ", 0);
   else
@@ -46,13 +46,13 @@ void closeLogged(files::File& f, bool rebuildKeys, std::string_view rutina, std:
 }
 
 void iniciaProceso(std::string_view proceso) {
-  GLORUN.PROCESO = proceso;
+  GLO.PROCESO = proceso;
   W(" ", " ", " ", 0);
   W(proceso, "Inicia", " ", 0);
 }
 
 void terminaProceso() {
-  W(GLORUN.PROCESO.clip(), "Termina", " ", 0);
+  W(GLO.PROCESO.clip(), "Termina", " ", 0);
   W(" ", " ", " ", 0);
 }
 

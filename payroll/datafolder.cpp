@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "runtime/core/error.h"
 #include "runtime/core/strfun.h"
 #include "runtime/os/path.h"
@@ -36,15 +36,15 @@ bool creaArchivoEnData(files::AsciiFile& file, std::string_view fileName) {
     MESSAGE("No existe el directorio de Data. " + CLIP(carpeta));
     return false;
   }
-  GLORUN.STATUS = "OK";
+  GLO.STATUS = "OK";
   std::string nombre = joinProgramPath(carpeta, fileName);
-  GLORUN.NAME = nombre;
+  GLO.NAME = nombre;
   file.setName(nombre);
   file.remove();  // a file that is not there is no failure; one that is held fails below
   if (!file.create() || !file.open(files::Exclusive)) {
     MESSAGE("Error a al abrir " + std::string(fileName) + " " + CLIP(ERROR()));
     MESSAGE("No continua el proceso. se detiene");
-    GLORUN.STATUS = "SALIR";
+    GLO.STATUS = "SALIR";
     return false;
   }
   return true;

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/process.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
@@ -28,7 +28,7 @@ using namespace payroll;
 // RMO:MINSX and RMO:MINS hold three digits.
 constexpr std::int64_t MINS_MAXIMO = 999;
 
-std::string proceso() { return GLORUN.PROCESO.clip(); }
+std::string proceso() { return GLO.PROCESO.clip(); }
 
 // The minutes of a duration as the movement can hold them: a count beyond three digits is kept
 // as 999 (and the day is named in the log) rather than wrapped into a wrong small number.
@@ -68,7 +68,7 @@ bool creaRegmov(std::string_view errorPrefix) {
   CREATE(files::REGMOV);
   if (ERRORCODE() != 0) {
     W(proceso(), "OpenFiles", std::string(errorPrefix) + CLIP(ERROR()), 1);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     return false;
   }
   return true;

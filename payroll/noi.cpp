@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/process.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
@@ -24,7 +24,6 @@
 
 namespace tq {
 
-PayrollGlobals GLOPAY;
 
 namespace {
 using namespace payroll;
@@ -70,8 +69,8 @@ class Noi {
   void agrega(bool checked);
   void CLOSEFILES();
 
-  bool esNoi() const { return GLOPAY.NOMINA.value() == "NOI"; }
-  bool general() const { return GLOPAY.GENERAL_O_DETALLE.str() == "G"; }
+  bool esNoi() const { return GLO.NOMINA.value() == "NOI"; }
+  bool general() const { return GLO.GENERAL_O_DETALLE.str() == "G"; }
 
   std::vector<Valor> VALORES;
   std::vector<Valor> ORIGINALES;
@@ -86,10 +85,10 @@ class Noi {
 // ---- settings -----------------------------------------------------------------------------
 
 void Noi::leeParametros() {
-  GLOPAY.NOMINA = GETINI("Parameters", "NOMINA", "NOI", INI_FILE);
-  GLOPAY.GENERAL_O_DETALLE = GETINI("Parameters", "GENERAL_O_DETALLE", "GEBNERAL", INI_FILE);
-  W("NOI", "Procedure Setup", "GLO:NOMINA = " + GLOPAY.NOMINA.str(), 0);
-  W("NOI", "Procedure Setup", "GLO:GENERAL_O_DETALLE = " + GLOPAY.GENERAL_O_DETALLE.str(), 0);
+  GLO.NOMINA = GETINI("Parameters", "NOMINA", "NOI", INI_FILE);
+  GLO.GENERAL_O_DETALLE = GETINI("Parameters", "GENERAL_O_DETALLE", "GEBNERAL", INI_FILE);
+  W("NOI", "Procedure Setup", "GLO:NOMINA = " + GLO.NOMINA.str(), 0);
+  W("NOI", "Procedure Setup", "GLO:GENERAL_O_DETALLE = " + GLO.GENERAL_O_DETALLE.str(), 0);
 }
 
 void Noi::LEEPARAMETROSNOI() {
@@ -172,7 +171,7 @@ bool Noi::CREAARCHIVODENOI() {
     return false;
   }
   W("NOI", "CreaArchivodeNOI", " Crear\xE1 archivo : " + dat + "\\NOI.DAT", 0);
-  GLORUN.STATUS = "OK";
+  GLO.STATUS = "OK";
   ARCHIVO.setName(joinProgramPath(carpeta, "NOI.DAT"));
   ARCHIVO.create();
   if (!ARCHIVO.open(files::Exclusive)) {
@@ -303,7 +302,7 @@ void Noi::run() {
   };
   m.prepare = [&](ProcessRun&) {
     // INICIAPROCESO
-    GLORUN.PROCESO = "NOI";
+    GLO.PROCESO = "NOI";
     W(" ", " ", " ", 0);
     W("NOI", "Inicia", " ", 0);
     leeParametros();

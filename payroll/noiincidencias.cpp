@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/process.h"
 #include "data/dictionary.h"
 #include "data/openfile.h"

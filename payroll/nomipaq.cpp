@@ -2,7 +2,7 @@
 // detail line, each 130 characters.
 #include <string>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/process.h"
 #include "data/dictionary.h"
 #include "data/openfile.h"

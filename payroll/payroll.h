@@ -31,14 +31,6 @@ void QUESTRA();
 // The whole minutes of a duration held as a time value; the fraction of a minute is cut.
 std::int64_t MINUTOS(Time TIEMPO);
 
-// The settings NOI keeps from [Parameters] (GLO:NOMINA, GLO:GENERAL_O_DETALLE), shared by all
-// threads like the other GLO globals.
-struct PayrollGlobals {
-  SharedText<29> NOMINA;
-  SharedText<1> GENERAL_O_DETALLE;
-};
-extern PayrollGlobals GLOPAY;
-
 // The length of one NOI record, its own line feed included (the text file adds CR LF).
 constexpr std::size_t NOI_RECORD_SIZE = 76;
 // The records of "INCIDENCIAS.TXT", "NOMINA.TXT", "COA.txt" and the lines of "ZLog.txt".

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/process.h"
 #include "data/dictionary.h"
 #include "data/openfile.h"
@@ -127,7 +127,7 @@ class Questra {
     PROCESADESCUENTOS();
     GRABAINFO();
   }
-  bool enNombreTieneCveEmp() const { return GLORUN.ENNOMBRETIENECVEEMP.clip() == "S"; }
+  bool enNombreTieneCveEmp() const { return GLO.ENNOMBRETIENECVEEMP.clip() == "S"; }
 
   Salida LOG{".\\Data\\ZLog.txt", ZLOG_LINE_SIZE, "LOG"};
   Salida COA{".\\Data\\COA.txt", COA_RECORD_SIZE, "COA"};
@@ -176,7 +176,7 @@ void Questra::LEEPARAMETROS() {
   DESCTORETARDOMAYOR = valor("DesctoRetardoMayor", "7.0", "DesctoRetardoMayor = ");
   NUMPARADESCTORETARDOMAYOR = valor("NumParaDesctoRetardoMayor", "2.0", "NumParaDesctoRetardoMayor = ");
   MENORESPARAHACERMAYOR = valor("MenoresParaHacerMayor", "3.0", "MenoresParaHacerMayor = ");
-  GLORUN.ENNOMBRETIENECVEEMP = GETINI("Parameters", "EnNombreTieneCveEmp", "N", INI_FILE);
+  GLO.ENNOMBRETIENECVEEMP = GETINI("Parameters", "EnNombreTieneCveEmp", "N", INI_FILE);
   traza("");
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/datetext.h"
 #include "common/report.h"
 #include "data/dictionary.h"
@@ -92,7 +92,7 @@ void cierra(Abiertos& a) {
     // The key is built here: a matrix without it is not one the reports can trust.
     if (!err.empty()) {
       W(kProceso, "CloseFiles", "Error al cerrar RepMens:  " + CLIP(err), 1);
-      GLORUN.STATUS = "BAD";
+      GLO.STATUS = "BAD";
     }
   }
   W(kProceso, "CloseFiles", "RepMens", 0);
@@ -101,7 +101,7 @@ void cierra(Abiertos& a) {
 // Ends a run that could not open its files: the line, the stop box, "BAD" and the closing.
 void falla(Abiertos& a, const std::string& text) {
   W(kProceso, "OpenFiles", text, 1);
-  GLORUN.STATUS = "BAD";
+  GLO.STATUS = "BAD";
   cierra(a);
   terminaProceso();
 }

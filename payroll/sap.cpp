@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/process.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
@@ -72,7 +72,7 @@ class ArchivoSap {
   void run();
 
  private:
-  std::string proceso() const { return GLORUN.PROCESO.clip(); }
+  std::string proceso() const { return GLO.PROCESO.clip(); }
   bool CREAARCHIVODESAP();
   void cadaRegistro();
   void agrega();
@@ -97,14 +97,14 @@ bool ArchivoSap::CREAARCHIVODESAP() {
     return false;
   }
   W(proceso(), "CreaArchivodeSAP", " Crear\xE1 archivo : " + dat + "\\" + nombre_, 0);
-  GLORUN.STATUS = "OK";
+  GLO.STATUS = "OK";
   SAP.LF = "\n";
   archivo_.setName(joinProgramPath(carpeta, nombre_));
   archivo_.create();
   if (!archivo_.open(files::Exclusive)) {
     std::string err = ERROR();
     W(proceso(), "CreaArchivodeSAP", "Error al abrir SAP : " + err, 0);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     STOP("Error al abrir SAP : " + err);
     return true;  // the pass goes on; nothing can be written
   }
@@ -113,7 +113,7 @@ bool ArchivoSap::CREAARCHIVODESAP() {
   if (!archivo_.empty()) {
     std::string err = ERROR();
     W(proceso(), "CreaArchivodeSAP", "Error al VACIAR SAP : " + err, 0);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     STOP("Error al VACIAR SAP : " + err);
   } else {
     W(proceso(), "CreaArchivodeSAP", std::string("Vaci\xF3 ") + nombre_, 0);
@@ -127,7 +127,7 @@ void ArchivoSap::agrega() {
   if (archivo_.append(SAP.image())) return;
   std::string text = "Error al agregar en SAP. error = " + ERROR();
   W(proceso(), "AgregaSAP", text + " RME:EMP = " + std::to_string(RME.EMP.toInt()) + " " + SAP.FECHAX.str(), 0);
-  GLORUN.STATUS = "BAD";
+  GLO.STATUS = "BAD";
   if (!avisado_) STOP(text);
   avisado_ = true;
 }
@@ -147,7 +147,7 @@ void ArchivoSap::cierra() {
   if (!archivo_.close()) {
     std::string err = CLIP(ERROR());
     W(proceso(), "CierraSAP", "Error al cerrar SAP. " + err, 0);
-    GLORUN.STATUS = "BAD";
+    GLO.STATUS = "BAD";
     STOP("Error al cerrar SAP. " + err);
   }
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/report.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
@@ -76,7 +76,7 @@ struct Mensual {
   bool filaPerdida = false;
 
   explicit Mensual(const Reporte& r) : R(r) {}
-  std::string proceso() const { return GLORUN.PROCESO.clip(); }
+  std::string proceso() const { return GLO.PROCESO.clip(); }
   std::string rutinaTabla() const { return std::string("Borra y crea archivo de ") + R.nombreTabla + "."; }
 };
 
@@ -124,7 +124,7 @@ ReportDef layout(Mensual& M) {
 
 // The DBF copy: removed, created and opened for this run alone.
 void iniciaTabla(Mensual& M) {
-  W(M.proceso(), M.rutinaTabla(), " Glo:Name = " + GLORUN.NAME.clip(), 0);
+  W(M.proceso(), M.rutinaTabla(), " Glo:Name = " + GLO.NAME.clip(), 0);
   M.dbf = std::make_unique<files::DbfTable>(M.R.tabla, M.R.clase == Clase::Faltas ? faltasColumns() : retardosColumns());
   M.dbf->remove();
   if (!M.dbf->create()) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "common/datetext.h"
 #include "common/report.h"
 #include "data/dictionary.h"
@@ -351,7 +351,7 @@ void closingLog() {
 }  // namespace
 
 void REPORTTARJETAS() {
-  GLORUN.PROCESO = "ReportTarjetas";
+  GLO.PROCESO = "ReportTarjetas";
   W(" ", " ", " ", 0);
   W("ReportTarjetas", "Inicia", " ", 0);
 
@@ -372,7 +372,7 @@ void REPORTTARJETAS() {
   bool generales = countIntoFile(files::GENERALES, GENERALES_USED);
   bool resumen = countIntoFile(files::RESUMEN, RESUMEN_USED);
 
-  W("ReportTarjetas", "Borra y crea archivo de tarjetas.", " Glo:Name = " + GLORUN.NAME.clip(), 0);
+  W("ReportTarjetas", "Borra y crea archivo de tarjetas.", " Glo:Name = " + GLO.NAME.clip(), 0);
   files::DbfTable dbf(kTarjetasDbf, tarjetasColumns());
   dbf.remove();
   if (!dbf.create()) STOP("Error al crear tarjetas: " + ERROR());

@@ -14,7 +14,7 @@ class Ajustes : public AttendanceEnv {
  protected:
   void SetUp() override {
     AttendanceEnv::SetUp();
-    GLORUN.STATUS = "OK";
+    GLO.STATUS = "OK";
   }
   std::vector<RESUMEN_RECORD> resumen() { return records(files::RESUMEN, RES, RES_KEYEMPFECHA); }
 };
@@ -70,7 +70,7 @@ TEST_F(Ajustes, RestaSubtractsEachPairsSpanFromItsSlot) {
   seed(files::RESUMEN, RES, ins(casos));
   RESTATTCHECADASFH();
   expectWorked(casos, resumen());
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(from(logText(), ",,"),
             (std::vector<std::string>{
@@ -180,13 +180,13 @@ TEST_F(Ajustes, AStepThatCannotOpenResumenSetsBadAndStops) {
                         Step{SUMATETRIPLEALOSSINHORARIO, "SumaTETripleALosSinHorario", false}}) {
     SCOPED_TRACE(s.P);
     seed(files::RESUMEN, RES, std::vector<RESUMEN_RECORD>{con(dia(1, LUNES), {T(13, 0), T(14, 0)}, {T(8, 0), 0, 0})});
-    GLORUN.STATUS = "OK";
+    GLO.STATUS = "OK";
     boxes->rec->clear();
     W("INICIA", "", "", 0);
     files::OPEN(files::RESUMEN, files::SharedAll);  // a list holds it
     s.run();
     files::CLOSE(files::RESUMEN);
-    EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+    EXPECT_EQ(GLO.STATUS.clip(), "BAD");
     auto box = shown();
     ASSERT_EQ(box.size(), 1u);
     EXPECT_TRUE(box[0].stop);
@@ -204,14 +204,14 @@ TEST_F(Ajustes, TheClosingPassLeavesResumenByteForByteAndLogsNothing) {
        std::vector<RESUMEN_RECORD>{con(dia(1, LUNES), {T(13, 0), T(14, 0)}, {T(8, 0), 0, 0}), libre(2, LUNES + 1),
                                    dia(1, LUNES + 1)});
   std::string before = readAll((dir.path / "RESUMEN.DB").string());
-  GLORUN.STATUS = "SALIR";
-  GLORUN.PROCESO = "Antes";
+  GLO.STATUS = "SALIR";
+  GLO.PROCESO = "Antes";
   auto lines = log().size();
   REDONDEATIEMPOEXTRATOTALES();
   EXPECT_EQ(readAll((dir.path / "RESUMEN.DB").string()), before);
   EXPECT_EQ(log().size(), lines);
-  EXPECT_EQ(GLORUN.STATUS.clip(), "SALIR");
-  EXPECT_EQ(GLORUN.PROCESO.clip(), "Antes");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
+  EXPECT_EQ(GLO.PROCESO.clip(), "Antes");
   EXPECT_EQ(RESUMEN_USED.load(), 0);
   EXPECT_FALSE(files::RESUMEN.isOpen());
   EXPECT_EQ(GlobalResponse, 1);

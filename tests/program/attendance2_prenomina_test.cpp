@@ -165,8 +165,8 @@ class Periodo : public AttendanceEnv {
  protected:
   void SetUp() override {
     AttendanceEnv::SetUp();
-    GLORUN.STATUS = "OK";
-    GLORUN.TETRIPLEACOMPENSA = "N";
+    GLO.STATUS = "OK";
+    GLO.TETRIPLEACOMPENSA = "N";
     GLO.FECINI = LUNES;
     GLO.FECFIN = LUNES + 6;  // 9 hours of double pay
   }
@@ -220,7 +220,7 @@ class Periodo : public AttendanceEnv {
 TEST_F(Periodo, OneRecordPerEmployeeInKeyOrderWithItsTotals) {
   tresEmpleados();
   MAKEPRENOMINA();
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   auto p = prenom();
   ASSERT_EQ(p.size(), 3u);
   EXPECT_EQ(p[0].EMP.raw(), 1);
@@ -260,7 +260,7 @@ TEST_F(Periodo, OneRecordPerEmployeeInKeyOrderWithItsTotals) {
 
 TEST_F(Periodo, WithTheSwitchOnTripleOvertimeGoesToCompensa) {
   tresEmpleados();
-  GLORUN.TETRIPLEACOMPENSA = "S";
+  GLO.TETRIPLEACOMPENSA = "S";
   MAKEPRENOMINA();
   auto p = prenom();
   ASSERT_EQ(p.size(), 3u);
@@ -279,17 +279,17 @@ TEST_F(Periodo, WithTheSwitchOnTripleOvertimeGoesToCompensa) {
 
 TEST_F(Periodo, EveryRunStartsFromEmptyFiles) {
   tresEmpleados();
-  GLORUN.TETRIPLEACOMPENSA = "S";
+  GLO.TETRIPLEACOMPENSA = "S";
   MAKEPRENOMINA();
   ASSERT_EQ(compensa()->size(), 2u);
   seed(files::RESUMEN, RES, std::vector<RESUMEN_RECORD>{});
-  GLORUN.TETRIPLEACOMPENSA = "N";
+  GLO.TETRIPLEACOMPENSA = "N";
   MAKEPRENOMINA();
   EXPECT_TRUE(prenom().empty());
   EXPECT_TRUE(excepcion().empty());
   ASSERT_TRUE(compensa());
   EXPECT_TRUE(compensa()->empty());
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
 }
 
 TEST_F(Periodo, ExceptionCodesAreCountedByTheirFirstFourCharactersAndGoUpToFive) {
@@ -313,7 +313,7 @@ TEST_F(Periodo, ExceptionCodesAreCountedByTheirFirstFourCharactersAndGoUpToFive)
 
   W("INICIA", "", "", 0);
   SUBEEXCEPCIONES();
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   auto p = prenom();
   ASSERT_EQ(p.size(), 2u);
   std::vector<std::string> slots;
@@ -354,7 +354,7 @@ TEST_F(Periodo, AnExceptionRowWithoutItsPrenomRecordIsSkippedWithAStopBox) {
   ASSERT_EQ(box.size(), 1u);
   EXPECT_TRUE(box[0].stop);
   EXPECT_EQ(box[0].box.text.rfind("Error Inesperado, Falta registro en RES de 9 Error = ", 0), 0u) << box[0].box.text;
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
 }
 
 TEST_F(Periodo, AFileThatCannotBeOpenedOrCreatedSetsBad) {
@@ -380,14 +380,14 @@ TEST_F(Periodo, AFileThatCannotBeOpenedOrCreatedSetsBad) {
     seed(files::RESUMEN, RES, std::vector<RESUMEN_RECORD>{dia(1, LUNES)});
     seed(files::PRENOM, PRE, std::vector<PRENOM_RECORD>{});
     seed(files::EXCEPCION, EXC, std::vector<EXCEPCION_RECORD>{});
-    GLORUN.STATUS = "OK";
+    GLO.STATUS = "OK";
     boxes->rec->clear();
     setLogPath(".\\LOGTQ.TXT");  // the Data folder may go
     c.hold();
     c.step();
     c.release();
     setLogPath(".\\Data\\LOGTQ.TXT");
-    EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+    EXPECT_EQ(GLO.STATUS.clip(), "BAD");
     auto box = shown();
     ASSERT_FALSE(box.empty());
     EXPECT_NE(box[0].box.text.find(c.boxStart), std::string::npos) << box[0].box.text;

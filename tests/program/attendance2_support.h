@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "attendance/steps2.h"
 #include "tests/program/attendance_support.h"
 

@@ -17,8 +17,8 @@ class Ventanas : public AttendanceEnv {
  protected:
   void SetUp() override {
     AttendanceEnv::SetUp();
-    GLORUN.STATUS = "OK";
-    GLORUN.TETRIPLEACOMPENSA = "N";
+    GLO.STATUS = "OK";
+    GLO.TETRIPLEACOMPENSA = "N";
     GLO.FECINI = LUNES;
     GLO.FECFIN = LUNES + 59;
     be = std::make_shared<HeadlessBackend>();
@@ -68,7 +68,7 @@ TEST_F(Ventanas, EachStepShowsItsTitleAndRunsToTheEnd) {
     holdTimers(false);
     ASSERT_TRUE(drv->waitEnd()) << drv->error();
     EXPECT_EQ(response, 1);
-    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), "OK");
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(Ventanas, CancelInStep7StillWritesTheEmployeeBeingTotalled) {
   auto p = records(files::PRENOM, PRE, PRE_KEYEMP);
   ASSERT_EQ(p.size(), 1u);
   EXPECT_EQ(p[0].TDIATRABAJO, 25);
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   EXPECT_TRUE(logged("MakePreNomina,Termina,"));
 }
 

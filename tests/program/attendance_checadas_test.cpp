@@ -67,7 +67,7 @@ TEST_F(AttendanceChecadas, OlderLayoutKeepsThePunchesTheCalculationDidNotUse) {
        checada("1001", "01/04/2024 12:02", "REPEAT"), checada("1001", "01/04/2024 12:03 P.M.", "x")});
   EXPECT_EQ(cinout(), (std::vector<std::string>{"1001 1 10:00 ", "1001 1 12:00 INVALID", "1001 1 12:01 Ok",
                                                 "1001 1 12:02 REPEAT", "1001 1 12:03 x"}));
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   EXPECT_TRUE(shown().empty());
   // The day was in RESUMEN: nothing changed there.
   RESUMEN_RECORD r = day(1001, 1);
@@ -109,13 +109,13 @@ TEST_F(AttendanceChecadas, HeaderMismatchMissingExportAndUnopenableFiles) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].box.text, "Error !  Formato inv\341lido. El sexto campo debe ser Excepci\363n y es: Excepcion");
   EXPECT_TRUE(cinout().empty());
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   EXPECT_TRUE(logged("ProcesaCInCOut,Termina,"));
 
   std::filesystem::remove(dir.path / "Data" / "CHECADAS.CSV");
   boxes->rec->clear();
   PROCESACINCOUT();
-  EXPECT_EQ(GLORUN.STATUS.clip(), "SALIR");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
   b = shown();
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0].box.text, "Error a al abrir CHECADAS.CSV = .\\Data\\CHECADAS.CSV File Not Found");
@@ -124,7 +124,7 @@ TEST_F(AttendanceChecadas, HeaderMismatchMissingExportAndUnopenableFiles) {
   files::REMOVE(files::EMPLEADO);
   boxes->rec->clear();
   PROCESACINCOUT();
-  EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
   b = shown();
   ASSERT_EQ(b.size(), 1u);
   EXPECT_NE(b[0].box.text.find("ProcesaCInCOut,OpenFiles,Error al abrir Empleado: .\\EMPLEADO.DB"), std::string::npos);
@@ -174,7 +174,7 @@ TEST_F(AttendanceChecadas, PunchesFillTheEightSlotsOfTheirDay) {
        }()},
       p);
   CARGACINOUT();
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   EXPECT_EQ(invalidos(1001, 1),
             (std::vector<std::string>{"10:00", "11:00", "12:00", "13:00", "14:00", "15:00", "16:00", "17:00"}));
   EXPECT_EQ(invalidos(1002, 1), (std::vector<std::string>{"11:00", "-", "-", "-", "-", "-", "-", "-"}));

@@ -67,7 +67,7 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
     GLO.FECFIN = 0;
     rawFile("RESUMEN.CSV", c.bytes);
     PROCESARESUMEN();
-    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), "OK");
     EXPECT_EQ(dump(files::RESUMEN), c.records);
     for (const auto& l : c.logLines) EXPECT_TRUE(logged(l)) << l;
     EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,"));
@@ -103,13 +103,13 @@ TEST_F(AttendanceHostile, PunchExports) {
     boxes->rec->clear();
     rawFile("CHECADAS.CSV", c.bytes);
     PROCESACINCOUT();
-    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), "OK");
     EXPECT_EQ(dump(files::CINOUT), c.records);
     std::size_t stops = 0;
     for (const auto& b : shown()) stops += b.stop;
     EXPECT_EQ(stops, c.stopBoxes);
     CARGACINOUT();
-    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), "OK");
   }
 }
 

@@ -109,7 +109,7 @@ TEST_F(AttendancePoleo, AnsweringNoOrClosingChangesNothing) {
 
 TEST_F(AttendancePoleo, AMissingExportStopsTheRun) {
   poleo("Si");
-  EXPECT_EQ(GLORUN.STATUS.clip(), "SALIR");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
   auto l = logText();
   ASSERT_GE(l.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(l.end() - 3, l.end()),
@@ -121,7 +121,7 @@ TEST_F(AttendancePoleo, AMissingExportStopsTheRun) {
   copyFixture("RESUMEN.CSV", dir.path / "Data" / "RESUMEN.CSV");
   W("INICIA", "", "", 0);
   poleo("Si");
-  EXPECT_EQ(GLORUN.STATUS.clip(), "SALIR");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
   EXPECT_FALSE(logged("POLEO,CANCELADO el PROCESO,"));
   EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,Glo:FecFin = 07/04/2024"));
   EXPECT_EQ(logText().back(), "ProcesaCInCOut,OpenFiles,NO CONTINUA con el proceso de Poleo, se detiene");
@@ -135,7 +135,7 @@ TEST_F(AttendancePoleo, ARunOverTheSampleExportsGivesTheExpectedFilesTwice) {
     SCOPED_TRACE(run);
     W("INICIA", "", "", 0);
     poleo("Si");
-    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), "OK");
     EXPECT_TRUE(shown().empty());
     std::string r = joined(dump(files::RESUMEN));
     std::string c = joined(dump(files::CINOUT));
@@ -181,7 +181,7 @@ TEST_F(AttendancePoleo, ARunWithEverySwitchOnGivesTheExpectedFilesTwice) {
     SCOPED_TRACE(run);
     W("INICIA", "", "", 0);
     poleo("Si");
-    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), "OK");
     EXPECT_TRUE(shown().empty());
     std::vector<std::string> got{joined(dump(files::RESUMEN)), joined(dump(files::CINOUT)),
                                  joined(dump(files::PRENOM)), joined(dump(files::EXCEPCION)), compensa(),
@@ -218,7 +218,7 @@ TEST_F(AttendancePoleo, CancellingStep3LetsTheLaterStepsRun) {
   ASSERT_TRUE(drv->press(step3, "Cancel")) << drv->error();
   holdTimers(false);
   ASSERT_TRUE(drv->waitEnd()) << drv->error() << drv->listing();
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   EXPECT_TRUE(logged("CargaCInCOut,Termina,"));
   EXPECT_TRUE(logged("MakePreNomina,Inicia,"));
   EXPECT_TRUE(logged("POLEO,,Glo:FecFin = 07/04/2024"));

@@ -47,7 +47,7 @@ class AttendanceResumen : public testing::AttendanceEnv {
 
 TEST_F(AttendanceResumen, MissingExportStopsTheRunWithSalirAndTouchesNothing) {
   PROCESARESUMEN();
-  EXPECT_EQ(GLORUN.STATUS.clip(), "SALIR");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
   auto b = shown();
   ASSERT_EQ(b.size(), 2u);
   EXPECT_EQ(b[0].box.text, "Error a al abrir RESUMEN.CSV = .\\Data\\RESUMEN.CSV File Not Found");
@@ -60,7 +60,7 @@ TEST_F(AttendanceResumen, MissingExportStopsTheRunWithSalirAndTouchesNothing) {
 TEST_F(AttendanceResumen, AnEmployeeFileThatCannotBeOpenedIsBad) {
   files::REMOVE(files::EMPLEADO);
   run({Dia().line()});
-  EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
   auto b = shown();
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(b[0].stop);
@@ -73,7 +73,7 @@ TEST_F(AttendanceResumen, AnEmployeeFileThatCannotBeOpenedIsBad) {
 TEST_F(AttendanceResumen, AHeaderMismatchLeavesAnEmptyFileAndTheRunGoesOn) {
   exportFile("RESUMEN.CSV", {"No-AC.;Nombre;Fecha;Horario", Dia().line()});
   PROCESARESUMEN();
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   auto b = shown();
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(b[0].stop);
@@ -113,7 +113,7 @@ TEST_F(AttendanceResumen, TheLogOfAPlainRun) {
   };
   EXPECT_EQ(logText(), want);
   EXPECT_TRUE(shown().empty());
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
 }
 
 TEST_F(AttendanceResumen, GroupsOfUpToThreeSlotsPerEmployeeDateAndSchedule) {
@@ -153,7 +153,7 @@ TEST_F(AttendanceResumen, GroupsOfUpToThreeSlotsPerEmployeeDateAndSchedule) {
       got.push_back(s);
     }
     EXPECT_EQ(got, c.want);
-    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), "OK");
   }
 }
 
@@ -201,7 +201,7 @@ TEST_F(AttendanceResumen, TheDayRecordOfAGroup) {
 }
 
 TEST_F(AttendanceResumen, EarlyArrivalCountsAsOvertime) {
-  GLORUN.SUMAENTRADAATE = "S";
+  GLO.SUMAENTRADAATE = "S";
   auto early = [](std::string jornada) {
     return dia([jornada](Dia& d) {
       d.entrada = "07:40";
@@ -262,7 +262,7 @@ TEST_F(AttendanceResumen, EmployeesAreAddedOnceAndNamedWhenTheirNameIsANumber) {
 }
 
 TEST_F(AttendanceResumen, TheNameColumnMayHoldTheNumber) {
-  GLORUN.ENNOMBRETIENECVEEMP = "S";
+  GLO.ENNOMBRETIENECVEEMP = "S";
   run({dia([](Dia& d) { d.num = "77", d.nombre = "1234"; })});
   auto r = records();
   ASSERT_EQ(r.size(), 1u);
@@ -271,7 +271,7 @@ TEST_F(AttendanceResumen, TheNameColumnMayHoldTheNumber) {
   EXPECT_TRUE(employee(77, e));
   EXPECT_FALSE(employee(1234, e));
   // "Si" is not "S".
-  GLORUN.ENNOMBRETIENECVEEMP = "Si";
+  GLO.ENNOMBRETIENECVEEMP = "Si";
   run({dia([](Dia& d) { d.num = "77", d.nombre = "1234"; })});
   EXPECT_EQ(records()[0].EMP.toInt(), 77);
 }

@@ -69,9 +69,9 @@ class AttendanceEnv : public ::testing::Test {
     // As the run leaves the period before its first step.
     GLO.FECINI = PERIODO_INICIO_VACIO;
     GLO.FECFIN = 0;
-    GLORUN.STATUS = "";
-    GLORUN.SUMAENTRADAATE = "N";
-    GLORUN.ENNOMBRETIENECVEEMP = "N";
+    GLO.STATUS = "";
+    GLO.SUMAENTRADAATE = "N";
+    GLO.ENNOMBRETIENECVEEMP = "N";
     setFixedClock(DATE(4, 15, 2024), makeTime(7, 30));
     setLogPath(".\\Data\\LOGTQ.TXT");
     W("INICIA", "", "", 0);

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "box_recorder.h"
 #include "catalog/empleadocsv.h"
 #include "data/dictionary.h"
@@ -129,8 +129,8 @@ class EmpleadoCsv : public ::testing::Test {
     setenv("TQ_PWHASH_LIMITS", "min", 1);
     setWorkingFolder(dir.path.string());
     clearGlobals();
-    GLORUN.STATUS = "";
-    GLORUN.NAME = "";
+    GLO.STATUS = "";
+    GLO.NAME = "";
     std::filesystem::create_directories(dir.path / "Data");
     GLO.FIL = ".";
     GLO.DAT = ".\\Data";
@@ -278,7 +278,7 @@ TEST_F(EmpleadoCsv, TheExportWritesTheHeaderAndOneQuotedLinePerEmployee) {
                 "\"00123\";\"c:\\fotos\\17.jpg\";\"juan@example.com\";\"12.5\"\r\n"
                 "\"5\";\" ANA RUIZ \";\"\";\"ANA\";\"RUIZ\";\"\";\"\";\"\";\"\";\"\";\"\";\"0\";\"\";\"\";\"\";\"\";\"\";\"0\"\r\n");
   EXPECT_EQ(log(), (std::vector<std::string>{",,", "ExportaEMPLEADOS,Inicia,", "ExportaEMPLEADOS,Termina,", ",,"}));
-  EXPECT_EQ(GLORUN.NAME.str(), ".\\Data\\Empleado.CSV");
+  EXPECT_EQ(GLO.NAME.str(), ".\\Data\\Empleado.CSV");
   EXPECT_EQ(response, 1);
 }
 
@@ -319,13 +319,13 @@ TEST_F(EmpleadoCsv, TheExportStopsEarlyWithoutDataFolderDialogOrFile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     W("INICIA", "", "", 0);
-    GLORUN.STATUS = "";
+    GLO.STATUS = "";
     auto shown = run(EXPORTAEMPLEADOS, c.answer);
     EXPECT_EQ(log(), c.lines);
     auto messages = texts(shown, RequestKind::Message);
     ASSERT_EQ(messages.size(), c.messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i].substr(0, c.messages[i].size()), c.messages[i]);
-    EXPECT_EQ(GLORUN.STATUS.str(), "SALIR");
+    EXPECT_EQ(GLO.STATUS.str(), "SALIR");
     EXPECT_EQ(response, 2);
   }
 
@@ -426,7 +426,7 @@ TEST_F(EmpleadoCsv, ImportingTheExportedFileUpdatesByTheRuleAndAddsOnlyWhenAllow
           std::string("ImportaEMPLEADOS,Termina,")})
       EXPECT_TRUE(has(lines, want)) << want;
     EXPECT_EQ(lines.back(), ",,");
-    EXPECT_EQ(GLORUN.STATUS.str(), "OK");
+    EXPECT_EQ(GLO.STATUS.str(), "OK");
     EXPECT_EQ(response, 1);
   }
 }
@@ -557,7 +557,7 @@ TEST_F(EmpleadoCsv, TheImportEndsEarlyWithoutDataFolderDialogOrFile) {
     EXPECT_TRUE(has(lines, c.line));
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "ImportaEMPLEADOS,Termina,");
-    EXPECT_EQ(GLORUN.STATUS.str(), "SALIR");
+    EXPECT_EQ(GLO.STATUS.str(), "SALIR");
   }
   std::filesystem::remove_all(dir.path / "Data");
   std::filesystem::create_directories(dir.path / "logs");

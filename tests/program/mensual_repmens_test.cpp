@@ -84,7 +84,7 @@ TEST_F(Matriz, EachKindOfMovementFillsItsSlotAndTheLastOfADayWins) {
             "GeneraRepMens,CloseFiles,RepMens\n"
             "GeneraRepMens,Termina,\n"
             ",,\n");
-  EXPECT_EQ(GLORUN.PROCESO.clip(), "GeneraRepMens");
+  EXPECT_EQ(GLO.PROCESO.clip(), "GeneraRepMens");
 }
 
 TEST_F(Matriz, AnEmptyRegmovLeavesOneRecordOfEmployeeZeroAndARunReplacesTheLast) {
@@ -135,7 +135,7 @@ TEST_F(Matriz, FilesThatCannotBeOpenedOrCreatedEndTheRunWithBad) {
     run(GENERAREPMENS);
     files::CLOSE(files::REGMOV);
     files::CLOSE(files::REPMENS);
-    EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+    EXPECT_EQ(GLO.STATUS.clip(), "BAD");
     std::string log = logText();
     std::size_t at = log.find(c.line);
     ASSERT_NE(at, std::string::npos) << log;

@@ -56,8 +56,8 @@ class Mensuales : public MensualEnv {
     MensualEnv::SetUp();
     GLO.FECINI = DATE(3, 1, 2024);  // a Friday
     GLO.FECFIN = DATE(3, 31, 2024);
-    GLORUN.PROCESO = "GeneraRepMens";
-    GLORUN.NAME = ".\\Data\\RESUMEN.CSV";
+    GLO.PROCESO = "GeneraRepMens";
+    GLO.NAME = ".\\Data\\RESUMEN.CSV";
     seedEmpleado(7, "JUAN", "PEREZ", "LOPEZ", "VENTAS");
   }
   std::optional<Tabla> tabla(const char* name) { return leeTabla(dir / (std::string("Data/") + name + ".dbf")); }

@@ -109,8 +109,8 @@ TEST_F(InterfaceFiles, IncidenciasHoldsOneLinePerDayWithTheCodeThatWins) {
   });
   run(INTERFASEANOI);
   EXPECT_EQ(data("INCIDENCIAS.TXT"), fixture("incidencias.txt"));
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
-  EXPECT_EQ(GLORUN.NAME.clip(), dataFolder() + "\\INCIDENCIAS.TXT");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.NAME.clip(), dataFolder() + "\\INCIDENCIAS.TXT");
   // The employee that does not fit is told once and logged.
   std::vector<std::string> stops = stopTexts();
   ASSERT_EQ(stops.size(), 1u);
@@ -145,8 +145,8 @@ TEST_F(InterfaceFiles, NominaHoldsAHeaderAndTheDetailLinePerEmployee) {
   seedEmpleados({1234, 7, 1000000, 999999});
   run(CREANOMINA);
   EXPECT_EQ(data("NOMINA.TXT"), fixture("nomina.txt"));
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
-  EXPECT_EQ(GLORUN.NAME.clip(), dataFolder() + "\\NOMINA.TXT");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.NAME.clip(), dataFolder() + "\\NOMINA.TXT");
   std::vector<std::string> stops = stopTexts();
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_NE(stops[0].find("PRE:EMP = 1000000 no cabe en 6 posiciones de NOMINA.TXT"), std::string::npos) << stops[0];
@@ -209,7 +209,7 @@ TEST_F(InterfaceFiles, AFileThatCannotBeMadeStopsTheProcessWithSalir) {
     EXPECT_EQ(msgs[0].rfind("Error a al abrir " + std::string(p.archivo) + " ", 0), 0u) << msgs[0];
     EXPECT_GT(msgs[0].size(), std::string("Error a al abrir  ").size() + std::string(p.archivo).size());
     EXPECT_EQ(msgs[1], "No continua el proceso. se detiene");
-    EXPECT_EQ(GLORUN.STATUS.clip(), "SALIR");
+    EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
     EXPECT_TRUE(stopTexts().empty());
     expectFree(files::PRENOM);
     expectFree(files::RESUMEN);

@@ -70,7 +70,7 @@ TEST_F(Noi, FileBytesInGeneralAndDetailModeAndWithAMissingMapping) {
     writeIni(payrollFixture(c.ini));
     run(NOI);
     EXPECT_EQ(noiDat(), payrollFixture(c.expected));
-    EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), "OK");
     // The six-digit employee is the one stop box.
     ASSERT_EQ(stopTexts().size(), 1u);
     EXPECT_NE(stopTexts()[0].find("PRE:EMP = 123456 no cabe en 5 posiciones"), std::string::npos) << stopTexts()[0];
@@ -143,7 +143,7 @@ TEST_F(Noi, DataFilesThatCannotBeOpenedEndTheRunWithBad) {
     c.breakIt();
     run(NOI);
     files::CLOSE(files::PRENOM);
-    EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+    EXPECT_EQ(GLO.STATUS.clip(), "BAD");
     EXPECT_FALSE(noiDatExists());
     std::string log = logText();
     EXPECT_NE(log.find(c.expectedLine), std::string::npos) << log;

@@ -45,8 +45,8 @@ TEST_F(Generators, GeneraRegMovWritesTheDaysMovementsInKeyOrder) {
   EXPECT_EQ(regmovDump(), payrollFixture("regmov_genera.txt"));
   EXPECT_EQ(logText(), payrollFixture("regmov_genera.log"));
   EXPECT_TRUE(boxes->rec->shown().empty());
-  EXPECT_EQ(GLORUN.STATUS.clip(), "");
-  EXPECT_EQ(GLORUN.PROCESO.clip(), "GeneraRegMov");
+  EXPECT_EQ(GLO.STATUS.clip(), "");
+  EXPECT_EQ(GLO.PROCESO.clip(), "GeneraRegMov");
 }
 
 TEST_F(Generators, ASecondRunDiscardsAdjustmentsAndHandMadeMovements) {
@@ -170,7 +170,7 @@ TEST_F(Generators, FilesThatCannotBeOpenedOrCreatedEndTheGeneratorWithBad) {
       else
         EXPECT_EQ(tail[i], e);
     }
-    EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+    EXPECT_EQ(GLO.STATUS.clip(), "BAD");
     // The stop box shows the error line as the log holds it.
     ASSERT_EQ(stopTexts().size(), 1u);
     EXPECT_NE(stopTexts()[0].find("Error al "), std::string::npos);

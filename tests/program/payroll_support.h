@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "payroll/payroll.h"
@@ -60,8 +60,8 @@ class PayrollEnv : public ::testing::Test {
     buildFileNames();
     GLO.FECINI = DATE(3, 1, 2026);
     GLO.FECFIN = DATE(3, 15, 2026);
-    GLORUN.STATUS = "";
-    GLORUN.PROCESO = "";
+    GLO.STATUS = "";
+    GLO.PROCESO = "";
     setFixedClock(DATE(3, 20, 2026), makeTime(9, 15));
     setLogPath(".\\LOGTQ.TXT");
     W("INICIA", "", "", 0);

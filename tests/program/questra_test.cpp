@@ -136,7 +136,7 @@ TEST_F(Questra, TheThreeFilesOfARunOverSeveralEmployees) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0], "RES:EMP = 12345 no cabe en 5 posiciones de NOI.DAT. No se graban sus faltas");
   EXPECT_EQ(logText(), "");  // the values go to the trace, never to the log
-  EXPECT_EQ(GLORUN.ENNOMBRETIENECVEEMP.clip(), "N");
+  EXPECT_EQ(GLO.ENNOMBRETIENECVEEMP.clip(), "N");
   expectFree(files::RESUMEN);
   expectFree(files::EMPLEADO);
   expectFree(files::GENERALES);
@@ -243,7 +243,7 @@ TEST_F(Questra, TheEmployeeNumberCanComeFromTheName) {
     writeIni(std::string("[Parameters]\r\nEnNombreTieneCveEmp=") + c.valor + "\r\n");
     run(QUESTRA);
     EXPECT_EQ(data("COA.txt"), coaLine(c.emplid, "   10980", "07.00", "01.00"));
-    EXPECT_EQ(GLORUN.ENNOMBRETIENECVEEMP.clip(), c.valor);
+    EXPECT_EQ(GLO.ENNOMBRETIENECVEEMP.clip(), c.valor);
     // Not traced.
     for (const std::string& l : zlog()) EXPECT_EQ(l.find("EnNombre"), std::string::npos) << l;
   }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "attendance/runglobals.h"
+#include "data/globals.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "reports/reports.h"
@@ -103,8 +103,8 @@ class Tarjetas : public ::testing::Test {
     buildFileNames();
     GLO.FECINI = DATE(3, 1, 2026);   // a Sunday
     GLO.FECFIN = DATE(3, 14, 2026);  // a Saturday
-    GLORUN.PROCESO = "";
-    GLORUN.NAME = ".\\Data\\RESUMEN.CSV";
+    GLO.PROCESO = "";
+    GLO.NAME = ".\\Data\\RESUMEN.CSV";
     setFixedClock(DATE(3, 20, 2026), makeTime(9, 15));
     setLogPath(".\\LOGTQ.TXT");
     W("INICIA", "", "", 0);
@@ -455,7 +455,7 @@ TEST_F(Tarjetas, LogLinesOfARun) {
       ",,",
   };
   EXPECT_EQ(logLines(), want);
-  EXPECT_EQ(GLORUN.PROCESO.clip(), "ReportTarjetas");
+  EXPECT_EQ(GLO.PROCESO.clip(), "ReportTarjetas");
 }
 
 TEST_F(Tarjetas, EmployeeRange) {

@@ -18,7 +18,7 @@ class Sap : public MensualEnv {
     MensualEnv::SetUp();
     GLO.FECINI = DATE(3, 1, 2024);
     GLO.FECFIN = DATE(3, 15, 2024);
-    GLORUN.PROCESO = "GeneraRepMens";  // what the last batch step left
+    GLO.PROCESO = "GeneraRepMens";  // what the last batch step left
   }
   void seed() {
     seedRegmov({
@@ -42,7 +42,7 @@ TEST_F(Sap, BothFilesHoldOneFixedWidthLinePerDayOfTheirType) {
   run(ARCHIVODEFALTAS);
   EXPECT_EQ(file("SAPTEX.DAT"), mensualFixture("saptex.dat"));
   EXPECT_EQ(file("SAPFAL.DAT"), mensualFixture("sapfal.dat"));
-  EXPECT_EQ(GLORUN.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
   EXPECT_TRUE(stopTexts().empty());
   EXPECT_TRUE(messageTexts().empty());
   std::string log = logText();
@@ -93,7 +93,7 @@ TEST_F(Sap, AFileThatCannotBeOpenedIsToldOnceAndMarksTheRunBad) {
   std::vector<std::string> stops = stopTexts();
   ASSERT_EQ(stops.size(), 1u) << "no second box for the lines or the close";
   EXPECT_EQ(stops[0].rfind("Error al abrir SAP : ", 0), 0u) << stops[0];
-  EXPECT_EQ(GLORUN.STATUS.clip(), "BAD");
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
   std::string log = logText();
   EXPECT_NE(log.find("GeneraRepMens,CreaArchivodeSAP,Error al abrir SAP : "), std::string::npos) << log;
   EXPECT_FALSE(files::REPMENS.isOpen());
