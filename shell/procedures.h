@@ -1,11 +1,8 @@
 // The procedures the frame and the tools menus start. Each area declares its own procedures in
-// its own headers too; until one is built, its stub in shell/pending.cpp says so to the user.
+// its own headers too.
 #pragma once
 
 namespace tq {
-
-// The box every procedure that is not built yet shows, and nothing else.
-void NOTYET();
 
 // Started from the frame's menu bar.
 void BROWSEEMPLEADO();
