@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "preview_support.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "runtime/core/datetime.h"
@@ -149,21 +150,7 @@ class ResumenReports : public ::testing::Test {
       response = GlobalResponse;
     });
   }
-  // Waits for the preview and returns every page, paging with its buttons.
-  std::vector<std::shared_ptr<const PageImage>> previewAll() {
-    std::vector<std::shared_ptr<const PageImage>> pages;
-    auto w = drv->waitWindow("Report Preview");
-    if (!w) return pages;
-    for (;;) {
-      auto shown = previewPages(w->state);
-      if (shown.empty()) break;
-      pages.push_back(shown[0]);
-      if (w->state.find(PREVIEW_NEXT)->disabled) break;
-      if (!drv->press("Report Preview", "PREVIEW:NEXT") || !drv->idle()) break;
-      w = drv->find("Report Preview");
-    }
-    return pages;
-  }
+  std::vector<std::shared_ptr<const PageImage>> previewAll() { return previewAllPages(*drv); }
   // With TQ_LISTADO_PNG set to a folder, the pages are also written there as PNG files
   // (<name>-<page>.png), to look at the layout.
   static void savePng(const std::vector<std::shared_ptr<const PageImage>>& pages, const std::string& name) {

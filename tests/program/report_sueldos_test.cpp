@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "preview_support.h"
 #include "catalog/catalog.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
@@ -113,21 +114,7 @@ class SalaryReport : public ::testing::Test {
       response = GlobalResponse;
     });
   }
-  // Waits for the preview and returns every page it has, paging with its buttons.
-  std::vector<std::shared_ptr<const PageImage>> previewAll() {
-    std::vector<std::shared_ptr<const PageImage>> pages;
-    auto w = drv->waitWindow("Report Preview");
-    if (!w) return pages;
-    for (;;) {
-      auto shown = previewPages(w->state);
-      if (shown.empty()) break;
-      pages.push_back(shown[0]);
-      if (w->state.find(PREVIEW_NEXT)->disabled) break;
-      if (!drv->press("Report Preview", "PREVIEW:NEXT") || !drv->idle()) break;
-      w = drv->find("Report Preview");
-    }
-    return pages;
-  }
+  std::vector<std::shared_ptr<const PageImage>> previewAll() { return previewAllPages(*drv); }
 
   TempFolder dir;
   std::shared_ptr<HeadlessBackend> be;

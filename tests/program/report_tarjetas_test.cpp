@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "preview_support.h"
 #include "data/globals.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
@@ -218,20 +219,7 @@ class Tarjetas : public ::testing::Test {
     if (!drv->press("A procesar", "OKBUTTON")) return {};
     return previewAll();
   }
-  std::vector<std::shared_ptr<const PageImage>> previewAll() {
-    std::vector<std::shared_ptr<const PageImage>> pages;
-    auto w = drv->waitWindow("Report Preview");
-    if (!w) return pages;
-    for (;;) {
-      auto shown = previewPages(w->state);
-      if (shown.empty()) break;
-      pages.push_back(shown[0]);
-      if (w->state.find(PREVIEW_NEXT)->disabled) break;
-      if (!drv->press("Report Preview", "PREVIEW:NEXT") || !drv->idle()) break;
-      w = drv->find("Report Preview");
-    }
-    return pages;
-  }
+  std::vector<std::shared_ptr<const PageImage>> previewAll() { return previewAllPages(*drv); }
   void exitPreview() {
     ASSERT_TRUE(drv->press("Report Preview", "E&xit"));
     ASSERT_TRUE(drv->waitEnd()) << drv->dump();
