@@ -410,6 +410,7 @@ bool takeCell(std::string_view& in, const Column& col, Cell& c) {
 // ---- the table's layout -----------------------------------------------------------------------
 
 struct OdbcFile::Impl {
+  bool stillAsRead(Connection& cn, Cursor& c);
   OdbcFile& f;
   std::vector<Column> cols;
   std::vector<int> fieldCol;               // field index -> column (-1 none)
@@ -1212,6 +1213,20 @@ void OdbcFile::add() {
   clearError();
 }
 
+// A row read with a watch may be written or deleted only while the table still holds it as it
+// was read; otherwise error 89 (the caller reads it again).
+bool OdbcFile::Impl::stillAsRead(Connection& cn, Cursor& c) {
+  Impl& I = *this;
+  if (!c.watched) return true;
+  std::vector<Param> ps;
+  std::vector<Row> rows;
+  if (!I.selectRows(cn, I.equal(cn, I.primary, I.pick(c.current, I.primary), ps), ps, "", 1, rows)) return false;
+  bool same = !rows.empty();
+  for (std::size_t k = 0; same && k < I.cols.size(); ++k) same = rows[0][k].same(c.current[k]);
+  if (!same) setError(RecordChangedErr);
+  return same;
+}
+
 void OdbcFile::put() {
   Impl& I = *impl_;
   Connection* cn = I.ready();
@@ -1223,17 +1238,7 @@ void OdbcFile::put() {
   }
   Row r = I.rowOfBuffer();
   Row was = I.pick(c.current, I.primary);
-  if (c.watched) {
-    std::vector<Param> ps;
-    std::vector<Row> rows;
-    if (!I.selectRows(*cn, I.equal(*cn, I.primary, was, ps), ps, "", 1, rows)) return;
-    bool same = !rows.empty();
-    for (std::size_t k = 0; same && k < I.cols.size(); ++k) same = rows[0][k].same(c.current[k]);
-    if (!same) {
-      setError(RecordChangedErr);
-      return;
-    }
-  }
+  if (!I.stillAsRead(*cn, c)) return;
   std::vector<int> changed;
   for (std::size_t k = 0; k < I.cols.size(); ++k)
     if (!r[k].same(c.current[k])) changed.push_back(static_cast<int>(k));
@@ -1289,6 +1294,7 @@ void OdbcFile::del() {
     setError(RecordNotAvailableErr);
     return;
   }
+  if (!I.stillAsRead(*cn, c)) return;
   std::vector<Param> ps;
   std::string where = I.equal(*cn, I.primary, I.pick(c.current, I.primary), ps);
   Stmt s(*cn);

@@ -229,6 +229,13 @@ TEST_F(Odbc, PutWritesOnlyWhatChangedAndFindsTheRowByItsPrimaryKey) {
   PUT(PERSON);
   EXPECT_EQ(ERRORCODE(), RecordChangedErr);
   EXPECT_EQ(src.one("SELECT DEPT FROM PERSON WHERE USERID = 2"), "1");
+  // The same holds for DELETE: the changed row stays.
+  WATCH(PERSON);
+  GET(PERSON, PER_KEY_BADGE);
+  src.exec("UPDATE PERSON SET NAME = 'LUISA M' WHERE USERID = 2");
+  DELETE(PERSON);
+  EXPECT_EQ(ERRORCODE(), RecordChangedErr);
+  EXPECT_EQ(src.one("SELECT NAME FROM PERSON WHERE USERID = 2"), "LUISA M");
 
   // A row deleted by another station: 89 for PUT and DELETE.
   GET(PERSON, PER_KEY_BADGE);
