@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 #include "runtime/os/path.h"
 
 namespace tq::files {
@@ -23,7 +24,7 @@ bool folderExists(const std::string& path) {
 }
 
 bool osError(const char* what, int err) {
-  setDriverError(std::string(what) + ": " + std::strerror(err), std::to_string(err));
+  setDriverError(std::string(what) + ": " + std::strerror(err), std::to_string(err), causeOfErrno(err));
   return false;
 }
 
@@ -87,7 +88,7 @@ bool AsciiFile::create() {
   // Holding the file exclusively while it is emptied keeps every other opener out meanwhile.
   auto lock = ShareLock::acquire(path, Exclusive);
   if (!lock) return false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDataFileMode);
   if (fd < 0) {
     int err = errno;
     if (err == EACCES || err == EPERM || err == EROFS || err == EISDIR) return fail(AccessDeniedErr);
@@ -101,7 +102,7 @@ bool AsciiFile::createIfMissing() {
   if (fd_ >= 0) return fail(FileAlreadyOpenErr);
   std::string path = mapPath(name_);
   if (!folderExists(path)) return fail(PathNotFoundErr);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kDataFileMode);
   if (fd < 0) {
     int err = errno;
     if (err == EACCES || err == EPERM || err == EROFS || err == EISDIR) return fail(AccessDeniedErr);
@@ -199,15 +200,7 @@ bool AsciiFile::append(std::string_view record) {
   std::string line(record.substr(0, length_));
   line += "\r\n";
   // One write with O_APPEND: lines of other writers never land inside this one.
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return osError("cannot write the file", errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  if (!writeFully(fd_, line.data(), line.size())) return osError("cannot write the file", errno);
   return ok();
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
 
@@ -48,6 +49,7 @@ struct File::Shared {
   std::atomic<std::uint64_t> version{0};     // changes on every write
   std::shared_ptr<RecordCodec> codec;        // of the open file
   std::map<std::string, std::string> options;
+  std::atomic<bool> damaged{false};  // damage met since it was opened: BUILD rebuilds
 
   // Per declaration: how the table looks.
   struct Column {
@@ -97,10 +99,32 @@ std::string parentOf(const std::string& p) {
   return s == std::string::npos ? "." : (s == 0 ? "/" : p.substr(0, s));
 }
 
+// What SQLite's code (and, for an I/O failure, the system's error number) says went wrong.
+std::string causeOf(sqlite3* db, int code) {
+  switch (code & 0xFF) {
+    case SQLITE_READONLY: return "read-only";
+    case SQLITE_FULL: return "no space";
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "permission denied";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "locked";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "damaged";
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      if (db && sqlite3_system_errno(db)) {
+        std::string c = causeOfErrno(sqlite3_system_errno(db));
+        if (!c.empty()) return c;
+      }
+      return (code & 0xFF) == SQLITE_IOERR ? "input/output error" : "";
+    default: return "";
+  }
+}
+
 void driverError(sqlite3* db, int rc) {
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int code = db ? sqlite3_extended_errcode(db) : rc;
-  setDriverError(msg ? msg : sqlite3_errstr(rc), std::to_string(code));
+  setDriverError(msg ? msg : sqlite3_errstr(rc), std::to_string(code), causeOf(db, code));
 }
 
 // Key column value from a field of an image: texts without trailing blanks (and upper-cased for
@@ -383,7 +407,8 @@ bool mainFolderThere() {
   if (session.mainPath.empty()) return true;
   std::string dir = parentOf(session.mainPath);
   if (::access(dir.c_str(), W_OK) == 0) return true;
-  return ::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+  bool beside = dir.size() >= 6 && dir.compare(dir.size() - 6, 6, "/.tqtx") == 0;
+  return ::mkdir(dir.c_str(), beside ? 0770 : 0700) == 0 || errno == EEXIST;
 }
 
 void beginBatch(Conn& c) {
@@ -418,15 +443,27 @@ void countBatchWrite(Conn& c) {
 // where the data lives and outlast a crash or a reboot (a temporary folder may be wiped first,
 // and then a half-written commit would count as done). Falls back to the temporary folder when
 // the data folder takes no new folder.
-std::string mainFolderFor(const std::string& dataPath) {
+// The temporary folder is shared with every user of the machine: the fallback is the user's own
+// (0700), and one that another user made first, or that others may write, is refused (they could
+// remove or plant the super-journal that decides whether a crashed commit counts).
+std::string mainFolderFor(const std::string& dataPath, bool& refused) {
+  refused = false;
   std::string dir = parentOf(dataPath) + "/.tqtx";
-  if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
+  if (::mkdir(dir.c_str(), 0770) == 0 || errno == EEXIST) {
     if (::access(dir.c_str(), W_OK) == 0) return dir;
   }
   const char* tmp = std::getenv("TMPDIR");
   dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tqtx-" + std::to_string(::getuid());
-  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return dir;
-  return {};
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  struct stat st;
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    refused = true;
+    setDriverError("the transaction folder " + dir + " belongs to another user or others may write it",
+                   std::to_string(EPERM), causeOfErrno(EPERM));
+    return {};
+  }
+  return dir;
 }
 
 // Main databases left by processes that died: removed, never their super-journals (SQLite
@@ -448,7 +485,9 @@ std::atomic<std::uint64_t> mainCounter{0};
 
 bool openMain(const std::string& firstDataPath) {
   if (session.main.db) return true;
-  std::string dir = mainFolderFor(firstDataPath);
+  bool refused = false;
+  std::string dir = mainFolderFor(firstDataPath, refused);
+  if (refused) return false;
   std::string path = ":memory:";
   if (!dir.empty()) {
     static std::once_flag swept;
@@ -594,6 +633,7 @@ struct Driver {
   // A damaged file: when the records still read by file order only the keys are hurt (46, which
   // BUILD repairs); otherwise the file itself is (90 with the driver's text).
   void classifyDamage() {
+    sh.damaged = true;
     std::string text = sqlite3_errmsg(a->db());
     std::string code = std::to_string(sqlite3_extended_errcode(a->db()));
     sqlite3_stmt* s = nullptr;
@@ -609,7 +649,7 @@ struct Driver {
     if (tableOk)
       setError(InvalidKeyFileErr);
     else
-      setDriverError(text, code);
+      setDriverError(text, code, "damaged");
   }
 
   // The thread's attachment of the open file, attaching it when needed.
@@ -775,7 +815,7 @@ struct Driver {
     if (rec.size() != d.recordSize()) {
       setDriverError("record of " + std::to_string(rec.size()) + " bytes in a file of " +
                          std::to_string(d.recordSize()) + "-byte records",
-                     "0");
+                     "0", "damaged");
       return false;
     }
     d.decode(reinterpret_cast<const unsigned char*>(rec.data()), f.buffer());
@@ -1073,7 +1113,7 @@ struct Driver {
       std::string header;
       rc = meta(kCodec, "codec", header);
       if (rc != SQLITE_ROW) {
-        setDriverError("the encrypted file has no crypto header", "0");
+        setDriverError("the encrypted file has no crypto header", "0", "damaged");
         return false;
       }
       if (!codec->open(header)) return false;
@@ -1129,7 +1169,7 @@ std::vector<std::string> schemaSql(const File::Shared& sh, const RecordDecl& d) 
 bool checkHeader(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    setError(AccessDeniedErr);
+    setError(AccessDeniedErr, causeOfErrno(errno));
     return false;
   }
   in.seekg(0, std::ios::end);
@@ -1138,7 +1178,7 @@ bool checkHeader(const std::string& path) {
   unsigned char h[100] = {};
   in.read(reinterpret_cast<char*>(h), 100);
   if (size < 100 || std::memcmp(h, "SQLite format 3", 16) != 0) {
-    setDriverError(sqlite3_errstr(SQLITE_NOTADB), std::to_string(SQLITE_NOTADB));
+    setDriverError(sqlite3_errstr(SQLITE_NOTADB), std::to_string(SQLITE_NOTADB), "damaged");
     return false;
   }
   std::int64_t pageSize = (h[16] << 8) | h[17];
@@ -1152,7 +1192,7 @@ bool checkHeader(const std::string& path) {
   struct stat js;
   bool journal = ::stat((path + "-journal").c_str(), &js) == 0 && js.st_size > 0;
   if (countValid && !journal && size < static_cast<std::int64_t>(be32(28)) * pageSize) {
-    setDriverError(sqlite3_errstr(SQLITE_CORRUPT), std::to_string(SQLITE_CORRUPT));
+    setDriverError(sqlite3_errstr(SQLITE_CORRUPT), std::to_string(SQLITE_CORRUPT), "damaged");
     return false;
   }
   return true;
@@ -1184,10 +1224,42 @@ void refuseOpenFile(const File::Shared& sh, unsigned mode, bool replace) {
 
 bool removeFiles(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    setError(AccessDeniedErr);
+    setError(AccessDeniedErr, causeOfErrno(errno));
     return false;
   }
   ::unlink((path + "-journal").c_str());
+  return true;
+}
+
+// The keys written anew from the records alone, all or nothing: one transaction drops the index
+// entries from the schema without reading their pages (they may be what is damaged) and creates
+// the indexes again; a kill or a full disk inside it leaves the file as it was. The old pages are
+// then freed by a VACUUM, itself all or nothing; when it fails (no room for its copy) the keys are
+// rebuilt all the same and the pages are only not yet reused.
+bool rebuildKeys(const std::string& p, const std::string& table, const std::vector<std::string>& schema) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(uriOf(p, false).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    driverError(db, rc);
+    sqlite3_close_v2(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  bool ok = exec(db, "PRAGMA journal_mode=DELETE") && exec(db, "PRAGMA synchronous=FULL") &&
+            exec(db, "BEGIN IMMEDIATE") && exec(db, "PRAGMA writable_schema=ON") &&
+            exec(db, "DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name=" + q(table)) &&
+            exec(db, "PRAGMA writable_schema=RESET");
+  for (std::size_t i = 1; ok && i < schema.size(); ++i) ok = exec(db, schema[i]);
+  if (ok) ok = exec(db, "COMMIT");
+  if (!ok) {
+    ErrorState e = saveError();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    restoreError(e);
+    return false;
+  }
+  sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db);
   return true;
 }
 
@@ -1297,6 +1369,7 @@ void File::open(unsigned mode) {
   }
   sh.lock = std::move(lock);
   sh.options.clear();
+  sh.damaged = false;
   clearError();
 }
 
@@ -1343,6 +1416,10 @@ void File::create() {
   dropAttachment(*this);
   if (!removeFiles(p)) return;
   ++sh.generation;
+  if (!precreate(p)) {
+    setError(AccessDeniedErr, causeOfErrno(errno));
+    return;
+  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   bool ok = rc == SQLITE_OK;
@@ -1433,6 +1510,11 @@ void File::copy(std::string_view programPath) {
   }
   sqlite3 *src = nullptr, *dst = nullptr;
   int rc = sqlite3_open_v2(uriOf(from, true).c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc == SQLITE_OK && !precreate(to)) {
+    setError(AccessDeniedErr, causeOfErrno(errno));
+    sqlite3_close_v2(src);
+    return;
+  }
   if (rc == SQLITE_OK) rc = sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(src, 5000);
@@ -1463,41 +1545,27 @@ void File::build() {
     // Whatever this thread has batched goes in first; its statements let go of the file.
     Driver dr(*this);
     if (!dr.attach() || !dr.writable()) return;
+    clearError();
     commitBatch(*dr.a->conn);
+    if (ERRORCODE() != 0) return;
+    // SQLite keeps every index in step with the table inside each transaction: an open file on
+    // which no damage was met has nothing to rebuild.
+    if (!sh.damaged) {
+      beginBatch(*dr.a->conn);
+      clearError();
+      return;
+    }
     releaseReads();
   } else {
     lock = ShareLock::acquire(p, Exclusive);
     if (!lock) return;
     if (!checkHeader(p)) return;
   }
-  // The keys are written anew from the records alone: the old index entries are dropped from the
-  // schema without reading their pages (they may be what is damaged), VACUUM copies the table and
-  // frees those pages, and the indexes are created again.
-  auto run = [&](bool dropIndexes) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(uriOf(p, false).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
-    if (rc != SQLITE_OK) {
-      driverError(db, rc);
-      sqlite3_close_v2(db);
-      return false;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    bool ok;
-    if (dropIndexes) {
-      ok = exec(db, "PRAGMA writable_schema=ON") &&
-           exec(db, "DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name=" + q(sh.table)) &&
-           exec(db, "PRAGMA writable_schema=OFF");
-    } else {
-      ok = exec(db, "VACUUM");
-      auto sql = schemaSql(sh, decl_);
-      for (std::size_t i = 1; ok && i < sql.size(); ++i) ok = exec(db, sql[i]);
-    }
-    sqlite3_close_v2(db);
-    return ok;
-  };
-  bool ok = run(true) && run(false);
+  if (rebuildKeys(p, sh.table, schemaSql(sh, decl_))) {
+    sh.damaged = false;
+    clearError();
+  }
   ++sh.version;
-  if (ok) clearError();
 }
 
 void File::stream() {
