@@ -287,6 +287,8 @@ void MAIN() {
   GLO.LOG = CLIP(LEFT(GLO.DAT.str())) + "\\LOGTQ.TXT";
   setLogPath(GLO.LOG.str());
   logHead();
+  if (const std::string why = INIPROBLEM(kIni); !why.empty())
+    W("Main", "Inicia", "No se pudo leer " + std::string(kIni) + " (" + why + "): se usan los valores por omisi\xF3n", 0);
   if (!ABREARCHIVOS()) return;
   if (!readCompany()) return;
   POLEO();

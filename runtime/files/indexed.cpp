@@ -1934,15 +1934,32 @@ bool scanImages(const RecordDecl& decl, const std::string& posixPath, int key,
     setError(FileNotFoundErr);
     return false;
   }
-  auto lock = ShareLock::acquire(posixPath, ReadOnly | DenyNone);
-  if (!lock) return false;
+  // No share lock (a run's exclusive open must not fail because someone looks): the last
+  // committed state is copied into memory in one short read, and read from there, so a run's
+  // commit waits at most for the copy, never for the printing.
   if (!checkHeader(posixPath)) return false;
   // A throw-away file object gives the same table layout and the same order as the driver's.
   static thread_local std::string dummy;
   File tmp(decl, [posixPath] { return posixPath; }, [] { return static_cast<void*>(dummy.data()); });
   const File::Shared& sh = tmp.shared();
+  sqlite3* src = nullptr;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(uriOf(posixPath, true).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  int rc = sqlite3_open_v2(uriOf(posixPath, true).c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_open(":memory:", &db);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(db, "main", src, "main");
+    rc = b ? SQLITE_OK : sqlite3_errcode(db);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (b && ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (b) sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    if (rc != SQLITE_OK) driverError(src, rc);
+  } else {
+    driverError(src ? src : db, rc);
+  }
+  sqlite3_close_v2(src);
   bool ok = rc == SQLITE_OK;
   std::string layout;
   if (ok) {

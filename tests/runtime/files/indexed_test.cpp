@@ -560,4 +560,21 @@ TEST_F(Indexed, ScanImagesInFileAndKeyOrder) {
   EXPECT_EQ(order, (std::vector<long>{2, 1, 1, 2}));
   EXPECT_FALSE(scanImages(ITEM2_DECL, path("ITEMS.DB"), -1, each));
   EXPECT_EQ(ERRORCODE(), 47);
+
+  // A scan never stands in the way of an exclusive open and its writes, during it or held by
+  // another opener before it, and shows the last committed state.
+  order.clear();
+  OPEN(ITEMS, Exclusive);
+  ASSERT_EQ(ERRORCODE(), 0);
+  ASSERT_TRUE(scanImages(ITEM_DECL, path("ITEMS.DB"), -1, [&](std::int64_t id, const std::string& img) {
+    each(id, img);
+    if (order.size() > 1) return;
+    add(3, "c");
+    CLOSE(ITEMS);
+    OPEN(ITEMS, Exclusive);
+    EXPECT_EQ(ERRORCODE(), 0) << ERROR();
+    add(4, "d");
+  })) << ERROR() << FILEERROR();
+  EXPECT_EQ(order, (std::vector<long>{2, 1}));
+  EXPECT_EQ(RECORDS(ITEMS), 4);
 }
