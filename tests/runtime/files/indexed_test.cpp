@@ -11,8 +11,10 @@
 
 #include "runtime/core/datetime.h"
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
+#include "damage.h"
 
 using namespace tq;
 using namespace tq::files;
@@ -405,20 +407,7 @@ TEST_F(Indexed, DamagedIndexGives46AndBuildRepairs) {
   for (long n = 1; n < 2000; ++n) add(n, "name");
   FLUSH(ITEMS);
   CLOSE(ITEMS);
-  // Overwrite the root page of the name index.
-  sqlite3* db;
-  ASSERT_EQ(sqlite3_open(path("ITEMS.DB").c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* s;
-  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name='KEYNAME'", -1, &s, nullptr);
-  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  long root = sqlite3_column_int(s, 0);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-  {
-    std::fstream fs(path("ITEMS.DB"), std::ios::in | std::ios::out | std::ios::binary);
-    fs.seekp((root - 1) * 4096);
-    fs << std::string(4096, '\x7F');
-  }
+  tq::testing::damageIndexRoot(path("ITEMS.DB"), "KEYNAME");
   OPEN(ITEMS, 0x42);
   EXPECT_EQ(ERRORCODE(), 46);
   BUILD(ITEMS);
@@ -427,6 +416,98 @@ TEST_F(Indexed, DamagedIndexGives46AndBuildRepairs) {
   ASSERT_EQ(ERRORCODE(), 0);
   SET(ITM_KEYNAME);
   EXPECT_EQ(read(true, 5000).size(), 1999u);
+}
+
+// The schema's version: every rebuild of the keys changes it.
+std::int64_t schemaVersion(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  std::int64_t v = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    v = sqlite3_column_int64(s, 0);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return v;
+}
+
+TEST_F(Indexed, BuildOfAnOpenFileRebuildsOnlyOnceDamageWasMet) {
+  const std::int64_t made = schemaVersion(path("ITEMS.DB"));
+  STREAM(ITEMS);
+  for (long n = 1; n < 2000; ++n) add(n, "name");
+  BUILD(ITEMS);  // nothing met: the batch is committed and the keys are left as they are
+  EXPECT_EQ(ERRORCODE(), 0) << FILEERROR();
+  EXPECT_EQ(schemaVersion(path("ITEMS.DB")), made);
+  std::size_t seen = 0;
+  ASSERT_TRUE(scanImages(ITEM_DECL, path("ITEMS.DB"), -1, [&](std::int64_t, const std::string&) { ++seen; }));
+  EXPECT_EQ(seen, 1999u);
+  add(2000, "name");  // still streaming
+  CLOSE(ITEMS);
+
+  // Damage in the middle of a key passes the open and is met by a read through the key.
+  tq::testing::damageIndexMiddle(path("ITEMS.DB"), "KEYNAME");
+  OPEN(ITEMS, 0x42);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  SET(ITM_KEYNAME);
+  EXPECT_LT(read(true, 5000).size(), 2000u);
+  EXPECT_EQ(ERRORCODE(), 46);
+  BUILD(ITEMS);
+  EXPECT_EQ(ERRORCODE(), 0) << FILEERROR();
+  EXPECT_NE(schemaVersion(path("ITEMS.DB")), made);
+  SET(ITM_KEYNAME);
+  EXPECT_EQ(read(true, 5000).size(), 2000u);
+  BUILD(ITEMS);  // repaired: the next one has nothing to do again
+  EXPECT_EQ(ERRORCODE(), 0);
+}
+
+TEST_F(Indexed, ABuildMeetingAFullDiskAtAnyWriteLeavesTheFileAsItWasOrRebuilt) {
+  STREAM(ITEMS);
+  for (long n = 1; n < 700; ++n) add(n, n % 2 ? "odd" : "even");
+  FLUSH(ITEMS);
+  CLOSE(ITEMS);
+  endThread();
+  tq::testing::damageIndexRoot(path("ITEMS.DB"), "KEYNAME");
+  std::ifstream in(path("ITEMS.DB"), std::ios::binary);
+  const std::string damaged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto restore = [&] {
+    std::filesystem::remove(path("ITEMS.DB-journal"));
+    std::ofstream(path("ITEMS.DB"), std::ios::binary | std::ios::trunc) << damaged;
+  };
+  useFailingDiskForSqlite();
+  healDisk();
+  BUILD(ITEMS);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  const std::int64_t writes = diskWrites();
+  ASSERT_GT(writes, 10);
+  int before = 0, rebuilt = 0;
+  for (std::int64_t at = 0; at <= writes; ++at) {
+    SCOPED_TRACE(at);
+    restore();
+    failDiskAtWrite(at);
+    BUILD(ITEMS);
+    const int code = ERRORCODE();
+    healDisk();
+    EXPECT_TRUE(code == 0 || (code == 90 && ERROR().find("no space") != std::string::npos)) << code << ERROR();
+    OPEN(ITEMS, 0x42);
+    ASSERT_TRUE(ERRORCODE() == 0 || ERRORCODE() == 46) << ERRORCODE() << " " << FILEERROR();
+    if (ERRORCODE() == 46) {
+      EXPECT_NE(code, 0);  // a rebuild that reported success did the work
+      ++before;
+      BUILD(ITEMS);
+      ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+      OPEN(ITEMS, 0x42);
+      ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+    } else {
+      ++rebuilt;
+    }
+    SET(ITM_KEYNAME);
+    ASSERT_EQ(read(true, 5000).size(), 699u);
+    EXPECT_EQ(RECORDS(ITEMS), 699);
+    CLOSE(ITEMS);
+    endThread();
+  }
+  EXPECT_GT(before, 0);
+  EXPECT_GT(rebuilt, 0);
 }
 
 TEST_F(Indexed, FullDiskGivesAnErrorAndLeavesTheFileReadable) {
