@@ -449,13 +449,13 @@ void countBatchWrite(Conn& c) {
 std::string mainFolderFor(const std::string& dataPath, bool& refused) {
   refused = false;
   std::string dir = parentOf(dataPath) + "/.tqtx";
+  struct stat st;
   if (::mkdir(dir.c_str(), 0770) == 0 || errno == EEXIST) {
-    if (::access(dir.c_str(), W_OK) == 0) return dir;
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK) == 0) return dir;
   }
   const char* tmp = std::getenv("TMPDIR");
   dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tqtx-" + std::to_string(::getuid());
   if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st;
   if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
       (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
     refused = true;

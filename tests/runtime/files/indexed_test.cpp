@@ -396,6 +396,7 @@ TEST_F(Indexed, DamagedFilesGive90) {
   std::filesystem::resize_file(path("ITEMS.DB"), size / 2);
   OPEN(ITEMS, 0x42);
   EXPECT_EQ(ERRORCODE(), 90);
+  EXPECT_EQ(ERROR(), "File System Error (damaged)");
   EXPECT_NE(FILEERROR(), "");
   std::filesystem::resize_file(path("ITEMS.DB"), 0);
   OPEN(ITEMS, 0x42);
@@ -523,6 +524,7 @@ TEST_F(Indexed, FullDiskGivesAnErrorAndLeavesTheFileReadable) {
   }
   EXPECT_EQ(err, 90);
   EXPECT_NE(FILEERROR().find("full"), std::string::npos);
+  EXPECT_EQ(ERROR(), "File System Error (no space)");
   std::int64_t have = RECORDS(ITEMS);
   CLOSE(ITEMS);
   OPEN(ITEMS, 0x42);
