@@ -139,7 +139,7 @@ Secret ownerPassword() {
       // Whoever may read it has the company file's key: refused rather than used.
       ::close(fd);
       setDriverError(kKeyFileOpenText + ownerPasswordFile() + ": allow its owner only (chmod 600)",
-                     "SEAL-KEYFILE", "permission denied");
+                     "SEAL-KEYFILE", "others may read " + ownerPasswordFile());
       return Secret();
     }
     // The first line, without its line end; read into a buffer that is wiped afterwards.

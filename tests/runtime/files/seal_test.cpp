@@ -273,6 +273,7 @@ TEST_F(SealTest, AKeyFileOthersMayReadIsRefusedAndOpensNothing) {
     EXPECT_EQ(ownerPassword().view(), "");
     EXPECT_EQ(tq::ERRORCODE(), tq::FileSystemErr);
     EXPECT_NE(tq::FILEERROR().find("tq-owner.key"), std::string::npos) << tq::FILEERROR();
+    EXPECT_EQ(tq::ERROR(), "File System Error (others may read tq-owner.key)");
     EXPECT_EQ(tq::FILEERROR().find("tox7"), std::string::npos);
     std::unique_ptr<RecordCodec> other = makeOwnerSealCodec();
     EXPECT_FALSE(other->open(header));
