@@ -111,6 +111,13 @@ void paintPage(QPainter& p, const PageImage& page, const QRectF& target) {
       p.drawRect(r);
     }
   }
+  for (auto& pic : page.pictures) {
+    auto r = findReportPicture(pic.name);
+    if (!r || r->argb.size() != static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height)) continue;
+    QImage img(reinterpret_cast<const uchar*>(r->argb.data()), r->width, r->height, r->width * 4, QImage::Format_ARGB32);
+    ReportRect f = fitPicture(pic.at, r->width, r->height);
+    p.drawImage(QRectF(f.x, f.y, f.w, f.h), img);
+  }
   for (auto& l : page.lines) {
     if (l.width <= 0) continue;
     p.setPen(QPen(Qt::black, l.width, Qt::SolidLine, Qt::FlatCap));
