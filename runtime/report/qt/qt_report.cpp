@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRectF>
 #include <QString>
 
@@ -170,8 +171,12 @@ bool savePdf(const PageList& pages, const std::string& path) {
 bool printOn(const PageList& pages, std::string_view printer, std::string_view title) {
   if (pages.empty()) return false;
   if (endsWithPdf(printer)) return savePdf(pages, mapPath(printer));
+  // Only a printer the machine has: QPrinter would otherwise take the name and print nowhere.
+  QString name = qs(printer);
+  if (name.isEmpty()) name = QPrinterInfo::defaultPrinterName();
+  if (name.isEmpty() || !QPrinterInfo::availablePrinterNames().contains(name)) return false;
   QPrinter pr(QPrinter::HighResolution);
-  if (!printer.empty()) pr.setPrinterName(qs(printer));
+  pr.setPrinterName(name);
   pr.setDocName(qs(title));
   pr.setFullPage(true);
   pr.setPageLayout(QPageLayout(pageSize(pages[0]), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));

@@ -130,6 +130,12 @@ TEST(Preview, PagingJumpingAndLayout) {
   ASSERT_TRUE(d.idle());
   w = d.find("Report Preview");
   EXPECT_EQ(w->state.find(PREVIEW_IMAGE1)->at.w, 510);
+  // Past the page area, the area scrolls: the page sits in it and reaches beyond it.
+  const ControlState* area = w->state.find(PREVIEW_AREA);
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(area->scrolls);
+  EXPECT_EQ(w->state.find(PREVIEW_IMAGE1)->parent, PREVIEW_AREA);
+  EXPECT_GT(w->state.find(PREVIEW_IMAGE1)->at.h, area->at.h);
 
   ASSERT_TRUE(d.press("Report Preview", "E&xit"));
   ASSERT_TRUE(d.waitEnd());
