@@ -220,7 +220,9 @@ TEST_F(Ui, MaskedEntriesShowNoCharactersAndTheWaitCursorAndColoursAreSeenByTheBa
   ASSERT_TRUE(drv->waitWindow("Clave")) << drv->error();
   EXPECT_EQ(drv->text("Clave", "PW"), "*******");
   EXPECT_EQ(drv->dump().find("secreto"), std::string::npos) << drv->dump();
-  EXPECT_EQ(drv->find("Clave")->state.find(FLAG)->textColor, 0x0000FF) << "red as BGR";
+  auto shown = drv->find("Clave");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->state.find(FLAG)->textColor, 0x0000FF) << "red as BGR";
   ASSERT_TRUE(drv->type("Clave", "PW", "nueva"));
   EXPECT_EQ(drv->text("Clave", "PW"), "*****");
   ASSERT_TRUE(drv->press("Clave", "OK"));
@@ -228,7 +230,9 @@ TEST_F(Ui, MaskedEntriesShowNoCharactersAndTheWaitCursorAndColoursAreSeenByTheBa
   EXPECT_TRUE(storedRight) << "the typed text itself is stored";
   EXPECT_EQ(be->waitCursorShows(), 1) << "nested uses show it once";
   EXPECT_FALSE(be->waitCursorOn());
-  const ControlState* flag = drv->find("Clave")->state.find(FLAG);
+  shown = drv->find("Clave");
+  ASSERT_TRUE(shown);
+  const ControlState* flag = shown->state.find(FLAG);
   EXPECT_EQ(flag->textColor, kNoColor);
   EXPECT_EQ(flag->backColor, 0xFF0000);
   ASSERT_TRUE(drv->closeWindow("Clave"));
