@@ -1,5 +1,4 @@
 // The incidence generators: REGMOV rebuilt from the first timetable slot of every day record.
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,49 +85,22 @@ bool abreEmpleado(Abiertos& a) {
   return a.empleado;
 }
 
-const char* const CONSERVA = " REGMOV conserva los movimientos anteriores; no son los de este proceso.";
+const char* const CONSERVA = "REGMOV conserva los movimientos anteriores; no son los de este proceso.";
 
 // Opened last, once everything else is held: every movement made before goes (the adjusted ones
-// too), but only when the new ones are kept. The emptying and the writes are one transaction, so
-// a failure anywhere leaves the old movements whole. A file that does not exist yet is created.
+// too), but only when the new ones are kept, so a failure anywhere leaves the old movements whole.
 bool abreRegmov(Abiertos& a, std::string_view errorPrefix) {
-  std::error_code ec;
-  if (!std::filesystem::exists(files::REGMOV.path(), ec)) {
-    CREATE(files::REGMOV);
-    if (ERRORCODE() != 0) {
-      W(proceso(), "OpenFiles", std::string(errorPrefix) + CLIP(ERROR()), 1);
-      GLO.STATUS = "BAD";
-      return false;
-    }
-  }
-  a.regmov = openExclusive(files::REGMOV, "REGMOV    = ", "Error al abrir REGMOV:   ", GLO.REGMOV.clip());
-  if (!a.regmov) return false;
-  LOGOUT(1, files::REGMOV);
-  if (ERRORCODE() == 0) {
-    a.transaccion = true;
-    EMPTY(files::REGMOV);
-  }
-  if (ERRORCODE() != 0) {
-    W(proceso(), "OpenFiles", std::string(errorPrefix) + CLIP(ERROR()) + "." + CONSERVA, 1);
-    GLO.STATUS = "BAD";
-    return false;
-  }
-  return true;
+  a.transaccion = openForRebuild(files::REGMOV, "REGMOV    = ", "Error al abrir REGMOV:   ", GLO.REGMOV.clip(),
+                                 errorPrefix, CONSERVA, a.regmov);
+  if (a.regmov && !a.transaccion) a.fallo = true;  // left as it was: no keys to rebuild either
+  return a.transaccion;
 }
 
 // Keeps the new movements, or (after a failed write) puts back the old ones.
 void terminaRegmov(Abiertos& a) {
   if (!a.transaccion) return;
   a.transaccion = false;
-  if (a.fallo) {
-    ROLLBACK();
-    return;
-  }
-  COMMIT();
-  if (ERRORCODE() != 0) {
-    W(proceso(), "CloseREGMOV", "Error al grabar REGMOV: " + CLIP(ERROR()) + "." + CONSERVA, 1);
-    GLO.STATUS = "BAD";
-  }
+  endRebuild(!a.fallo, "CloseREGMOV", "Error al grabar REGMOV: ", CONSERVA);
 }
 
 void cierraRegmov(Abiertos& a) {
@@ -160,7 +132,7 @@ void AGREGAREGMOV(Abiertos& a, std::string_view errorHead, std::string_view fech
     GLO.STATUS = "BAD";
     W(proceso(), "Graba Registro",
       std::string(errorHead) + numberText(RMO.EMP) + std::string(fechaLabel) + std::to_string(RES.FECHA) +
-          CLIP(ERROR()) + "." + CONSERVA,
+          CLIP(ERROR()) + ". " + CONSERVA,
       1);
   }
 }

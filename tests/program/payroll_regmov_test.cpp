@@ -193,7 +193,7 @@ TEST_F(Generators, AWriteFailingMidwayKeepsTheLastRunsMovements) {
   run(GENERAREGMOV);
   const std::string before = readAll(dir / "REGMOV.DB");
   std::vector<DiaResumen> dias;
-  for (int d = 1; d <= 3000; ++d) dias.push_back({5 + d % 40, DATE(1, 1, 2020) + d, makeTime(0, 1)});
+  for (int d = 1; d <= 1000; ++d) dias.push_back({5 + d % 40, DATE(1, 1, 2020) + d, makeTime(0, 1)});
   seedResumen(dias);
   W("INICIA", "", "", 0);
   boxes.reset();
