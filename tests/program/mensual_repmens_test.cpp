@@ -166,15 +166,8 @@ TEST_F(Matriz, AWriteFailingMidwayKeepsTheLastMatrix) {
   std::vector<Mov> movs;
   for (long e = 1; e <= 400; ++e) movs.push_back({e, "TEX", DATE(3, 4, 2024), 30});
   seedRegmov(movs);
-  W("INICIA", "", "", 0);
-  boxes.reset();
-  boxes = std::make_unique<RecordBoxes>();
-  static std::int64_t pages;
-  pages = static_cast<std::int64_t>(before.size() / 4096) + 2;
-  run([] {
-    files::setMaxPagesForTests(files::REPMENS, pages);
-    GENERAREPMENS();
-  });
+  newRun();
+  runOnAFullDisk(files::REPMENS, GENERAREPMENS);
   EXPECT_EQ(GLO.STATUS.clip(), "BAD");
   ASSERT_EQ(stopTexts().size(), 1u);
   EXPECT_NE(stopTexts()[0].find("Error al GRABAR en RepMens."), std::string::npos) << stopTexts()[0];

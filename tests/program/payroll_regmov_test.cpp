@@ -157,9 +157,7 @@ TEST_F(Generators, FilesThatCannotBeOpenedOrCreatedEndTheGeneratorWithBad) {
     run(GENERAREGMOV);
     const std::string before = readAll(dir / "REGMOV.DB");
     ASSERT_FALSE(before.empty());
-    W("INICIA", "", "", 0);
-    boxes.reset();
-    boxes = std::make_unique<RecordBoxes>();
+    newRun();
     c.breakIt();
     run(c.procedure);
     files::CLOSE(files::REGMOV);
@@ -195,15 +193,8 @@ TEST_F(Generators, AWriteFailingMidwayKeepsTheLastRunsMovements) {
   std::vector<DiaResumen> dias;
   for (int d = 1; d <= 1000; ++d) dias.push_back({5 + d % 40, DATE(1, 1, 2020) + d, makeTime(0, 1)});
   seedResumen(dias);
-  W("INICIA", "", "", 0);
-  boxes.reset();
-  boxes = std::make_unique<RecordBoxes>();
-  static std::int64_t pages;
-  pages = static_cast<std::int64_t>(before.size() / 4096) + 2;
-  run([] {
-    files::setMaxPagesForTests(files::REGMOV, pages);
-    GENERAREGMOV();
-  });
+  newRun();
+  runOnAFullDisk(files::REGMOV, GENERAREGMOV);
   EXPECT_EQ(GLO.STATUS.clip(), "BAD");
   ASSERT_EQ(stopTexts().size(), 1u);
   EXPECT_NE(stopTexts()[0].find("Error al GRABAR en REGMOV."), std::string::npos);
