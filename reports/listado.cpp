@@ -160,6 +160,7 @@ void REPORTRESUMENTARJETAS2() {
   bool empleado = false, generales = false, resumen = false;
   ReportMember m;
   m.fileLabel = "RESUMEN";
+  m.readErrorCancels = true;  // a listing with days missing must not pass for the whole period
   m.file = &files::RESUMEN;
   m.key = &RES_KEYDEPTOEMPFECTT;
   m.recordsPerCycle = 25;

@@ -242,6 +242,7 @@ void REPORTMIRAVEL() {
   bool empleado = false, resumen = false;
   ReportMember m;
   m.fileLabel = "RESUMEN";
+  m.readErrorCancels = true;  // a card with days missing must not be signed as the whole period
   m.file = &files::RESUMEN;
   m.key = &RES_KEYEMPFECHA;
   m.recordsPerCycle = 25;

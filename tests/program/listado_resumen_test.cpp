@@ -255,22 +255,31 @@ TEST_F(Listado, NoDayRecordsGivesNoPreviewAndNoMessage) {
   EXPECT_EQ(RESUMEN_USED.load(), 0);
 }
 
-TEST_F(Listado, ReadErrorWarnsNamingResumenAndPreviewsTheDaysBefore) {
-  seedEmpleados({{1, "A", "B", "C"}});
-  std::vector<RESUMEN_RECORD> days;
-  for (int i = 0; i < 10; ++i) days.push_back(testing::day(1, DATE(3, 1, 2024) + i));
-  seedDias(days);
-  damageDay(8);
-  run();
-  auto pages = previewAll();
-  ASSERT_EQ(pages.size(), 1u) << drv->error() << drv->dump();
-  EXPECT_EQ(column(*pages[0], "RES:FECHA").size(), 7u);
-  auto shown = boxes->rec->shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].box.caption, "Record Retrieval Error");
-  EXPECT_NE(shown[0].box.text.find("RESUMEN"), std::string::npos) << shown[0].box.text;
-  exitPreview();
-  EXPECT_EQ(response, RequestCompleted);
+// A day that cannot be read in the middle of the pass: the warning names RESUMEN and the listing
+// (and the customer card, which reads the same days) ends as if cancelled, with no partial preview.
+TEST_F(Listado, ReadErrorWarnsNamingResumenAndEndsAsIfCancelled) {
+  const std::pair<const char*, void (*)()> reports[] = {{"listing", REPORTRESUMENTARJETAS2},
+                                                        {"customer card", REPORTMIRAVEL}};
+  for (const auto& [name, report] : reports) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    seedEmpleados({{1, "A", "B", "C"}});
+    std::vector<RESUMEN_RECORD> days;
+    for (int i = 0; i < 10; ++i) days.push_back(testing::day(1, DATE(3, 1, 2024) + i));
+    seedDias(days);
+    damageDay(8);
+    start(report);
+    ASSERT_TRUE(drv->waitEnd()) << drv->dump();
+    EXPECT_EQ(response, RequestCancelled);
+    EXPECT_FALSE(drv->find("Report Preview"));
+    EXPECT_TRUE(printedJobs().empty());
+    auto shown = boxes->rec->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].box.caption, "Record Retrieval Error");
+    EXPECT_NE(shown[0].box.text.find("RESUMEN"), std::string::npos) << shown[0].box.text;
+    EXPECT_EQ(RESUMEN_USED.load(), 0);
+  }
 }
 
 }  // namespace
