@@ -5,6 +5,7 @@
 #include "reports/listados.h"
 
 #include "tests/program/listado_fixture.h"
+#include "tests/program/preview_support.h"
 
 namespace tq {
 namespace {
@@ -253,6 +254,41 @@ TEST_F(Listado, NoDayRecordsGivesNoPreviewAndNoMessage) {
   EXPECT_EQ(response, RequestCancelled);
   EXPECT_TRUE(boxes->rec->shown().empty());
   EXPECT_EQ(RESUMEN_USED.load(), 0);
+}
+
+// Company, employee and day texts print with every character, on the page and in the PDF.
+TEST_F(Listado, LongTextsPrintWhole) {
+  GENERALES_RECORD g;
+  g.EMPRESA = 1;
+  g.RFC = "TNO010101AB1X";
+  g.RAZONSOCIAL = "TORNILLOS Y MAQUINADOS DE PRECISION DEL VALLE DE MEXICO SOCIEDAD ANONIMA DE CV";
+  g.DIR1 = "AVENIDA INSURGENTES SUR NUMERO 1602 INTERIOR 4 PISO 12 OFIC";
+  g.DIR2 = "COLONIA CREDITO CONSTRUCTOR ALCALDIA BENITO JUAREZ CDMX MEX";
+  g.CIUDAD = "CIUDAD DE M\xC9XICO";
+  g.ESTADO = "MICHOACAN DE OCAMPOS";
+  g.CP = "03940";
+  seedCompany(g);
+  seedEmpleados({{1, "MAXIMILIANO WENCESLAO", "MONTEMAYOR", "WOLFFENBUTTEL MMMMMMMMMMM"}});
+  RESUMEN_RECORD d = testing::day(1, DATE(3, 1, 2024));
+  d.TIMETABLE = "MMMMMMMMMMMMMMMMMMMW";
+  d.EXCEPCION[1] = "WWWWWWWWWWWWWWWWWWWM";
+  seedDias({d});
+  run();
+  auto pages = previewAll();
+  ASSERT_EQ(pages.size(), 1u) << drv->error() << drv->dump();
+  const PageImage& p = *pages[0];
+  const std::pair<const char*, std::string> whole[] = {
+      {"GEN:RFC", g.RFC.clip()},         {"GEN:RAZONSOCIAL", g.RAZONSOCIAL.clip()}, {"GEN:DIR1", g.DIR1.clip()},
+      {"GEN:DIR2", g.DIR2.clip()},       {"GEN:CIUDAD", g.CIUDAD.clip()},           {"GEN:ESTADO", g.ESTADO.clip()},
+      {"GEN:CP", "03940"},               {"RES:TIMETABLE", d.TIMETABLE.clip()},     {"RES:EXCEPCION", d.EXCEPCION[1].clip()}};
+  for (const auto& [name, text] : whole) EXPECT_EQ(column(p, name), (std::vector<std::string>{text})) << name;
+  EXPECT_EQ(column(p, "GRP:NOMBRE"),
+            (std::vector<std::string>{"MAXIMILIANO WENCESLAO MONTEMAYOR WOLFFENBUTTEL MMMMMMMMMMM"}));
+  std::string pdf = pdfText(pages);
+  if (pdf.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* t : {"CIUDAD DE M\xC3\x89XICO", "MMMMMMMMMMMMMMMMMMMW", "WWWWWWWWWWWWWWWWWWWM"})
+    EXPECT_NE(pdf.find(t), std::string::npos) << t << "\n" << pdf;
+  exitPreview();
 }
 
 // A day that cannot be read in the middle of the pass: the warning names RESUMEN and the listing
