@@ -40,6 +40,13 @@ bool ok() {
 
 }  // namespace
 
+void failAppendsForTests(std::string suffix, std::int64_t bytes) {
+  if (suffix.empty())
+    healDisk();
+  else
+    failDiskAfterBytes(bytes, std::move(suffix));
+}
+
 AsciiFile::AsciiFile(std::string name, std::size_t recordLength) : name_(std::move(name)), length_(recordLength) {}
 
 AsciiFile::~AsciiFile() {
@@ -200,7 +207,7 @@ bool AsciiFile::append(std::string_view record) {
   std::string line(record.substr(0, length_));
   line += "\r\n";
   // One write with O_APPEND: lines of other writers never land inside this one.
-  if (!writeFully(fd_, line.data(), line.size())) return osError("cannot write the file", errno);
+  if (!writeFully(fd_, line.data(), line.size(), path_)) return osError("cannot write the file", errno);
   return ok();
 }
 

@@ -95,7 +95,7 @@ SAFile hookOpen(const char* filename, const char* access) {
 
 SAOffset hookWrite(void* p, SAOffset size, SAOffset nmemb, SAFile file) {
   std::size_t want = static_cast<std::size_t>(size * nmemb);
-  std::size_t room = diskAdmits(want);
+  std::size_t room = diskAdmits(want, io.target);
   SAOffset n = room == want ? defaultHooks().FWrite(p, size, nmemb, file)
                             : defaultHooks().FWrite(p, 1, static_cast<SAOffset>(room), file) / (size ? size : 1);
   if (room < want) errno = ENOSPC;

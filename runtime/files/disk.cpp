@@ -16,10 +16,19 @@ std::atomic<std::int64_t> failAtWrite{-1};  // -1: not armed
 std::atomic<std::int64_t> bytesLeft{-1};    // -1: not armed
 std::atomic<bool> refused{false};
 std::atomic<void (*)()> syncHook{nullptr};
+std::mutex suffixMutex;
+std::string failingSuffix;  // "": every file fails
+
+bool counts(std::string_view path) {
+  std::lock_guard<std::mutex> g(suffixMutex);
+  return failingSuffix.empty() ||
+         (path.size() >= failingSuffix.size() && path.substr(path.size() - failingSuffix.size()) == failingSuffix);
+}
 
 }  // namespace
 
-std::size_t diskAdmits(std::size_t n) {
+std::size_t diskAdmits(std::size_t n, std::string_view path) {
+  if (!counts(path)) return n;
   std::int64_t w = writesSeen++;
   std::int64_t at = failAtWrite.load();
   if (refused || (at >= 0 && w >= at)) {
@@ -47,9 +56,9 @@ bool precreate(const std::string& path) {
   return true;
 }
 
-bool writeFully(int fd, const void* data, std::size_t n) {
+bool writeFully(int fd, const void* data, std::size_t n, std::string_view path) {
   const char* p = static_cast<const char*>(data);
-  std::size_t admitted = diskAdmits(n);
+  std::size_t admitted = diskAdmits(n, path);
   std::size_t done = 0;
   while (done < admitted) {
     ssize_t w = ::write(fd, p + done, admitted - done);
@@ -71,12 +80,18 @@ void failDiskAtWrite(std::int64_t n) {
   failAtWrite = n;
 }
 
-void failDiskAfterBytes(std::int64_t n) {
+void failDiskAfterBytes(std::int64_t n, std::string pathSuffix) {
   healDisk();
+  std::lock_guard<std::mutex> g(suffixMutex);
+  failingSuffix = std::move(pathSuffix);
   bytesLeft = n;
 }
 
 void healDisk() {
+  {
+    std::lock_guard<std::mutex> g(suffixMutex);
+    failingSuffix.clear();
+  }
   failAtWrite = -1;
   bytesLeft = -1;
   refused = false;
@@ -93,6 +108,7 @@ namespace {
 struct FailingFile {
   sqlite3_file base;
   sqlite3_file* real;
+  const char* name;  // SQLite keeps it for as long as the file is open
 };
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs failingVfs;
@@ -102,7 +118,8 @@ sqlite3_file* R(sqlite3_file* f) { return reinterpret_cast<FailingFile*>(f)->rea
 int fClose(sqlite3_file* f) { return R(f)->pMethods ? R(f)->pMethods->xClose(R(f)) : SQLITE_OK; }
 int fRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return R(f)->pMethods->xRead(R(f), b, n, o); }
 int fWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-  std::size_t ok = diskAdmits(static_cast<std::size_t>(n));
+  const char* name = reinterpret_cast<FailingFile*>(f)->name;
+  std::size_t ok = diskAdmits(static_cast<std::size_t>(n), name ? std::string_view(name) : std::string_view());
   if (ok > 0) {
     int rc = R(f)->pMethods->xWrite(R(f), b, static_cast<int>(ok), o);
     if (rc != SQLITE_OK) return rc;
@@ -131,6 +148,7 @@ int fOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
   auto* ff = reinterpret_cast<FailingFile*>(f);
   ff->real = reinterpret_cast<sqlite3_file*>(ff + 1);
   ff->real->pMethods = nullptr;
+  ff->name = name;
   int rc = realVfs->xOpen(realVfs, name, ff->real, flags, outFlags);
   ff->base.pMethods = rc == SQLITE_OK || ff->real->pMethods ? &failingMethods : nullptr;
   return rc;

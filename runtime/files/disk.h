@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tq::files {
 
@@ -23,17 +24,20 @@ constexpr unsigned kDataFileMode = 0660;
 // its own way, SQLite or stdio, finds it and keeps its mode). False with errno set.
 bool precreate(const std::string& path);
 
-// Writes all n bytes to fd (retrying short writes and EINTR). False with errno set.
-bool writeFully(int fd, const void* data, std::size_t n);
+// Writes all n bytes to fd (retrying short writes and EINTR); `path` is the file's, for a failing
+// disk that fails only some files. False with errno set.
+bool writeFully(int fd, const void* data, std::size_t n, std::string_view path = {});
 
-// How many of n bytes the disk takes now: n while it is healthy; fewer (errno ENOSPC) once it
-// has failed. Counts as one write.
-std::size_t diskAdmits(std::size_t n);
+// How many of n bytes the disk takes now for the file at `path`: n while it is healthy; fewer
+// (errno ENOSPC) once it has failed. Counts as one write.
+std::size_t diskAdmits(std::size_t n, std::string_view path = {});
 
 // The failing disk. Writes are counted from the last heal; once failed the disk stays full
 // until healed.
-void failDiskAtWrite(std::int64_t n);     // the nth write from now (0 = the next) fails
-void failDiskAfterBytes(std::int64_t n);  // the write crossing n more bytes is cut there
+void failDiskAtWrite(std::int64_t n);  // the nth write from now (0 = the next) fails
+// The write crossing n more bytes is cut there; with a suffix only files whose path ends in it
+// count and fail (the others are written as on a healthy disk).
+void failDiskAfterBytes(std::int64_t n, std::string pathSuffix = {});
 void healDisk();
 std::int64_t diskWrites();  // writes seen since the last heal (armed or not)
 bool diskRefused();         // whether a write was refused since the last heal
