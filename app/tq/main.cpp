@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     rc = tq::runHeadless(tq::MAIN, opts.script);
   } else {
 #ifdef TQ_HAVE_QT_BACKEND
-    rc = tq::runProgram(tq::makeQtBackend(argc, argv), tq::MAIN);
+    rc = opts.script.empty() ? tq::runProgram(tq::makeQtBackend(argc, argv), tq::MAIN)
+                             : tq::runQtSession(argc, argv, tq::MAIN, opts.script);
 #else
     std::cerr << "this build has no Qt backend; use --ui=headless\n";
     return 2;
