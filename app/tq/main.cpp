@@ -9,6 +9,7 @@
 #include "shell/main.h"
 
 #if defined(TQ_WITH_QT) && __has_include("runtime/ui/qt/qtbackend.h")
+#include "runtime/report/qt/qt_report.h"
 #include "runtime/ui/qt/qtbackend.h"
 #define TQ_HAVE_QT_BACKEND 1
 #endif
@@ -32,8 +33,10 @@ int main(int argc, char** argv) {
     rc = tq::runHeadless(tq::MAIN, opts.script);
   } else {
 #ifdef TQ_HAVE_QT_BACKEND
-    rc = opts.script.empty() ? tq::runProgram(tq::makeQtBackend(argc, argv), tq::MAIN)
-                             : tq::runQtSession(argc, argv, tq::MAIN, opts.script);
+    auto qt = tq::makeQtBackend(argc, argv);
+    tq::reportqt::installQtPrinting();  // Print goes to the machine's printers
+    rc = opts.script.empty() ? tq::runProgram(std::move(qt), tq::MAIN)
+                             : tq::runQtSession(std::move(qt), tq::MAIN, opts.script);
 #else
     std::cerr << "this build has no Qt backend; use --ui=headless\n";
     return 2;
