@@ -35,12 +35,13 @@ std::shared_ptr<Backend> qtBackend() {
   static int argc = 1;
   static char name[] = "program_qt_tests";
   static char* argv[] = {name, nullptr};
-  static std::shared_ptr<Backend> be = [] {
+  // Kept to the end of the process: the widgets go down with it, not in static destruction.
+  static auto* be = new std::shared_ptr<Backend>([] {
     // A real X server when there is one (CI runs these under Xvfb); real widgets off screen else.
     if (!getenv("DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return makeQtBackend(argc, argv);
-  }();
-  return be;
+  }());
+  return *be;
 }
 
 std::string scriptsFolder() {

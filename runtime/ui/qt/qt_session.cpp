@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTabBar>
@@ -215,6 +216,13 @@ class QtDriver : public SessionDriver {
     if (!x || !x->top) return fail("maximize: no such window");
     if (w->held) return refused(*w);
     x->top->showMaximized();
+    // Without a window manager (a bare X server) nothing maximizes: fill the screen ourselves.
+    QScreen* screen = x->top->screen();
+    if (!x->top->isWindow() || !screen) return true;
+    const QRect avail = screen->availableGeometry();
+    auto filled = [&] { return x->top->width() >= avail.width() - 20; };
+    if (!qtui::pumpUntil(filled, std::chrono::milliseconds(300)))
+      x->top->setGeometry(avail.adjusted(0, 30, 0, 0));  // room for the title bar the pictures draw
     return true;
   }
 

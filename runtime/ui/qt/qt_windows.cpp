@@ -261,13 +261,14 @@ bool focusable(ControlKind k) {
 unsigned anchorsOf(const ControlState& c) { return c.anchor; }
 
 // Whether a key reaches the program as an AlertKey event. A window that names no alert keys
-// gets the keys every list of the program reacts to. On a list, typed characters (its locators)
-// and the right click (its pop-up menu) always reach it, whatever keys the window names.
+// gets the keys every list of the program reacts to. On a list the right click (its pop-up menu)
+// always reaches it, and so do typed characters (see listEvent), whatever keys the window names.
 bool alerted(const Win& w, int code, bool onList) {
-  if (onList && (code == MouseRight || (code >= 0x20 && code <= 0xFF))) return true;
+  if (onList && code == MouseRight) return true;
   if (w.st.alertKeys.empty()) {
     if (!onList) return false;
-    return code == InsertKey || code == DeleteKey || code == CtrlEnter || code == MouseLeft2;
+    return code == InsertKey || code == DeleteKey || code == CtrlEnter || code == MouseLeft2 ||
+           (code >= 0x20 && code <= 0xFF);
   }
   return std::find(w.st.alertKeys.begin(), w.st.alertKeys.end(), code) != w.st.alertKeys.end();
 }
@@ -1081,7 +1082,7 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
                                  : text.isEmpty() ? Qt::ToolButtonIconOnly
                                                   : Qt::ToolButtonTextBesideIcon);
         } else if (icon.isEmpty() && text.isEmpty()) {
-          text = qs(n.tip);
+          text = qs(n.tip.empty() ? n.name : n.tip);  // a picture we lack leaves no blank button
         }
         b->setText(text);
       }
@@ -1207,8 +1208,9 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
             if (px <= 0) {
               int chars = std::max(1, Picture::parse(col.picture).width());
               px = fm.horizontalAdvance(QString(chars, QChar('0'))) + 12;
-              px = std::max(px, fm.horizontalAdvance(qs(col.header)) + 16);
             }
+            // A heading is never cut: the list scrolls sideways instead.
+            px = std::max(px, fm.horizontalAdvance(qs(col.header)) + 16);
             c.tree->header()->resizeSection(static_cast<int>(i), px);
             Qt::Alignment al = alignOf(col.align);
             c.tree->headerItem()->setTextAlignment(static_cast<int>(i), al);
@@ -1568,7 +1570,9 @@ bool Ui::listEvent(Win& w, Ctl& c, QObject* o, QEvent* e) {
       if (o != t) return false;
       auto* k = static_cast<QKeyEvent*>(e);
       int code = keyCodeOf(k);
-      if (code && alerted(w, code, true)) {
+      // A typed character is the list's locator; Insert and Delete share codes with '-' and '.'.
+      bool typed = code >= 0x20 && code <= 0xFF && k->key() != Qt::Key_Insert && k->key() != Qt::Key_Delete;
+      if (code && (typed || alerted(w, code, true))) {
         send(w, Event::AlertKey, c.st.id, code);
         return true;
       }
