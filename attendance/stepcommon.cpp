@@ -1,10 +1,20 @@
 #include "attendance/stepcommon.h"
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "data/globals.h"
 #include "data/dictionary.h"
 #include "runtime/core/error.h"
 #include "runtime/core/picture.h"
+#include "runtime/core/text.h"
 #include "runtime/os/path.h"
+#include "runtime/ui/boxes.h"
+#include "data/ri.h"
 #include "shell/log.h"
 
 namespace tq {
@@ -61,6 +71,59 @@ std::string closeDataFile(files::File& f, std::string_view rutina, std::string_v
   return err;
 }
 
+bool openExport(files::AsciiFile& csv) {
+  struct stat st {};
+  std::string path = mapPath(csv.name());
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    setDriverError("no es un archivo de texto: " + path, "");
+    return false;
+  }
+  return csv.open(files::Exclusive);
+}
+
+namespace {
+
+// A well-formed UTF-8 sequence of two to four bytes starting at s[i]; its length, or 0.
+std::size_t utf8Sequence(std::string_view s, std::size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  if (n == 0 || c > 0xF4 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  return n;
+}
+
+}  // namespace
+
+bool exportIsUtf8(std::string& header) {
+  if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    header.erase(0, 3);
+    return true;
+  }
+  bool high = false;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (static_cast<unsigned char>(header[i]) < 0x80) continue;
+    std::size_t n = utf8Sequence(header, i);
+    if (n == 0) return false;
+    high = true;
+    i += n - 1;
+  }
+  return high;
+}
+
+void lineFromUtf8(std::string& line) {
+  // A line that is not UTF-8 after all (one edited by hand, say) keeps its bytes.
+  bool high = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (static_cast<unsigned char>(line[i]) < 0x80) continue;
+    std::size_t n = utf8Sequence(line, i);
+    if (n == 0) return;
+    high = true;
+    i += n - 1;
+  }
+  if (high) line = fromUtf8(line);
+}
+
 int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength) {
   if (!csv.next(line)) return ERRORCODE() != 0 ? ERRORCODE() : static_cast<int>(RecordNotAvailableErr);
   if (csv.cut())
@@ -71,26 +134,121 @@ int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, st
   return 0;
 }
 
-void storePeriod(const std::string& P) {
-  OPEN(files::GENERALES, files::SharedRead);
-  if (ERRORCODE() != 0) {
-    W(P, "Termina", "Al Abrir Generales. Error = " + ERROR(), 0);
-    return;
-  }
-  SET(files::GENERALES);
-  if (ERRORCODE() != 0) {
-    W(P, "Termina", "Al poner SET en Generales. Error = " + ERROR(), 0);
-  } else {
-    for (;;) {
-      NEXT(files::GENERALES);
-      if (ERRORCODE() != 0) break;
-      GEN.FECINI = GLO.FECINI;
-      GEN.FECFIN = GLO.FECFIN;
-      PUT(files::GENERALES);
-      if (ERRORCODE() != 0) break;
+bool storePeriod(const std::string& P) {
+  // Another station may hold the company file for a moment (one that is starting, say).
+  auto until = std::chrono::steady_clock::now() + RiLockTimeout;
+  std::string err;
+  for (;;) {
+    err.clear();
+    OPEN(files::GENERALES, files::SharedRead);
+    if (ERRORCODE() != 0) {
+      err = "Al Abrir Generales. Error = " + ERROR();
+    } else {
+      LOGOUT(static_cast<double>(RiLockTimeout.count()), files::GENERALES);
+      if (ERRORCODE() != 0) err = "Al Abrir Generales. Error = " + ERROR();
+      if (err.empty()) {
+        SET(files::GENERALES);
+        if (ERRORCODE() != 0) err = "Al poner SET en Generales. Error = " + ERROR();
+      }
+      while (err.empty()) {
+        NEXT(files::GENERALES);
+        if (ERRORCODE() != 0) {
+          if (ERRORCODE() != RecordNotAvailableErr) err = "Al leer Generales. Error = " + ERROR();
+          break;
+        }
+        GEN.FECINI = GLO.FECINI;
+        GEN.FECFIN = GLO.FECFIN;
+        PUT(files::GENERALES);
+        if (ERRORCODE() != 0) err = "Al grabar en Generales. Error = " + ERROR();
+      }
+      if (err.empty()) {
+        COMMIT();
+        if (ERRORCODE() != 0) err = "Al grabar en Generales. Error = " + ERROR();
+      } else if (files::inTransaction()) {
+        ROLLBACK();
+      }
+      CLOSE(files::GENERALES);
     }
+    if (err.empty()) return true;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  CLOSE(files::GENERALES);
+  W(P, "Termina", err, 0);
+  // The next start would show the old period as if nothing had happened.
+  STOP("No se pudo guardar el periodo en Generales: " + err);
+  GLO.STATUS = "BAD";
+  return false;
+}
+
+namespace {
+
+struct NotedKind {
+  std::string kind;
+  BYTE muestra;
+  long count;
+};
+
+std::mutex gNotedMutex;
+std::vector<NotedKind> gNoted;
+int gRunDepth = 0;
+
+void showNoted() {
+  std::vector<NotedKind> kinds;
+  {
+    std::lock_guard<std::mutex> g(gNotedMutex);
+    kinds.swap(gNoted);
+  }
+  for (const NotedKind& k : kinds) {
+    std::string text = k.kind + " (" + std::to_string(k.count) + (k.count == 1 ? " vez" : " veces") +
+                       "; cada una est\341 en el log)";
+    if (k.muestra == 1)
+      STOP(text);
+    else
+      MESSAGE(text);
+  }
+}
+
+}  // namespace
+
+void noteFailure(std::string_view kind, BYTE MUESTRA, std::string_view PROG, std::string_view RUTINA,
+                 std::string_view MENSAJE) {
+  W(PROG, RUTINA, MENSAJE, 0);
+  std::lock_guard<std::mutex> g(gNotedMutex);
+  for (NotedKind& k : gNoted)
+    if (k.kind == kind) {
+      ++k.count;
+      return;
+    }
+  gNoted.push_back({std::string(kind), MUESTRA, 1});
+}
+
+long failuresNoted(std::string_view kind) {
+  std::lock_guard<std::mutex> g(gNotedMutex);
+  for (const NotedKind& k : gNoted)
+    if (k.kind == kind) return k.count;
+  return 0;
+}
+
+void beginRunBoxes() {
+  std::lock_guard<std::mutex> g(gNotedMutex);
+  ++gRunDepth;
+}
+
+void endRunBoxes() {
+  {
+    std::lock_guard<std::mutex> g(gNotedMutex);
+    if (gRunDepth > 0) --gRunDepth;
+    if (gRunDepth > 0) return;
+  }
+  showNoted();
+}
+
+void stepBoxes() {
+  {
+    std::lock_guard<std::mutex> g(gNotedMutex);
+    if (gRunDepth > 0) return;
+  }
+  showNoted();
 }
 
 }  // namespace tq

@@ -29,11 +29,35 @@ bool openDataFile(files::File& f, std::string_view label, std::string_view error
 std::string closeDataFile(files::File& f, std::string_view rutina = {}, std::string_view errorPrefix = {},
                           std::string_view okText = {}, bool log = false);
 
+// Opens an export for reading with all other access denied; only a regular file is read (a
+// device or a folder would never end or never read), anything else fails with error 90.
+bool openExport(files::AsciiFile& csv);
+
+// Whether an export's text is UTF-8: a byte-order mark, or a header whose accented letters are
+// UTF-8 sequences. The mark is taken off the header.
+bool exportIsUtf8(std::string& header);
+// A UTF-8 line in the program's Windows-1252, in place.
+void lineFromUtf8(std::string& line);
+
 // The next line of an export: 0, 33 at its end, or the read's error code. A line longer than the
 // record is cut there, the rest of it dropped, and the cut is logged with the line's number.
 int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength);
 
-// Writes GLO:FECINI and GLO:FECFIN into every GENERALES record (failures are logged under PROG).
-void storePeriod(const std::string& PROG);
+// Writes GLO:FECINI and GLO:FECFIN into every GENERALES record in one transaction, trying again
+// within the standard lock time-out while another station holds the file. False when the period
+// could not be stored: logged under PROG, shown in a stop box, GLO:STATUS "BAD".
+bool storePeriod(const std::string& PROG);
+
+// Failures met item by item (a line, a record) are logged one line each but shown once: one box
+// per kind that says how many items it hit. POLEO shows them when the run ends; a step run on its
+// own shows them when it ends.
+void noteFailure(std::string_view kind, BYTE MUESTRA, std::string_view PROG, std::string_view RUTINA,
+                 std::string_view MENSAJE);
+// How many items of `kind` were noted and not yet shown.
+long failuresNoted(std::string_view kind);
+void beginRunBoxes();
+void endRunBoxes();
+// A step's end: shows the noted boxes unless a run is under way.
+void stepBoxes();
 
 }  // namespace tq

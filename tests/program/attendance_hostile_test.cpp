@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "attendance/poleo.h"
+#include "runtime/core/text.h"
 #include "tests/program/attendance_support.h"
 
 namespace tq {
@@ -25,6 +26,10 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
       "EMP=1001 FECHA=01/04/2024 DEPTO=VENTAS TTTRAB=09:00:00 TIMETABLE=NORMAL ENTRA[1]=08:00:00 SALE[1]=17:00:00 "
       "ENTRADA[1]=08:00:00 SALIDA[1]=17:00:00 NORMAL[1]=1 TIEMPOREAL[1]=1 JORNADA[1]=09:00:00 CENT[1]=S CENT[2]=0 CENT[3]=0 CSAL[1]=S "
       "CSAL[2]=0 CSAL[3]=0 NDIAS[1]=1 TIEMPOTRABAJADO[1]=09:00:00 DIATRABAJO[1]=1";
+  Dia almacen;
+  almacen.depto = "ALMAC\xC9N";
+  std::string wantAlmacen = wantDay;
+  wantAlmacen.replace(wantAlmacen.find("VENTAS"), 6, "ALMAC\xC9N");
   struct Case {
     const char* what;
     std::string bytes;
@@ -56,7 +61,9 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
       {"binary garbage", kGarbage + "\n" + kGarbage + CRLF, {}, {"ProcesaRESUMEN,Termina,"}, 1},
       {"garbage after a good header", kResumenHeader + CRLF + kGarbage + CRLF + day + CRLF, {wantDay},
        {"ProcesaRESUMEN,ActualizaEmpleados,Lineas con Empleado 0: no se dan de alta en EMPLEADOS"}, 0},
-      {"a byte-order mark is a header mismatch", "\xEF\xBB\xBF" + kResumenHeader + CRLF + day + CRLF, {}, {}, 1},
+      {"a byte-order mark: UTF-8 text", "\xEF\xBB\xBF" + toUtf8(kResumenHeader) + CRLF + day + CRLF, {wantDay}, {}, 0},
+      {"UTF-8 text without a mark", toUtf8(kResumenHeader) + CRLF + toUtf8(almacen.line()) + CRLF, {wantAlmacen}, {}, 0},
+      {"a header mismatch leaves RESUMEN as it was", "No-AC.;Nombre;Hora" + CRLF + CRLF, {wantAlmacen}, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

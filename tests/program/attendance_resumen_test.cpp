@@ -202,29 +202,46 @@ TEST_F(AttendanceResumen, TheDayRecordOfAGroup) {
 
 TEST_F(AttendanceResumen, EarlyArrivalCountsAsOvertime) {
   GLO.SUMAENTRADAATE = "S";
-  auto early = [](std::string jornada) {
-    return dia([jornada](Dia& d) {
-      d.entrada = "07:40";
-      d.trabajado = "09:20";
-      d.extra = "";
-      d.jornada = jornada;
-    });
+  // Schedule 08:00-17:00 (span 9:00) unless a case says otherwise.
+  struct Case {
+    const char* what;
+    std::string entrada, trabajado, extra, jornada, fecha, entra, sale;
+    Time overtime;
+    bool keptLogged;
+  } cases[] = {
+      {"early, no overtime, day length 00:00", "07:40", "09:20", "", "00:00", "01/04/2024", "08:00", "17:00", makeTime(0, 20), false},
+      {"early, no overtime, a day length", "07:40", "09:20", "", "09:00", "01/04/2024", "08:00", "17:00", 0, false},
+      {"early with the clock's overtime", "07:40", "09:50", "00:30", "09:00", "01/04/2024", "08:00", "17:00", makeTime(0, 50), false},
+      {"late arrival keeps the clock's overtime", "08:15", "09:30", "00:45", "09:00", "01/04/2024", "08:00", "17:00", makeTime(0, 45), false},
+      {"on time keeps the clock's overtime", "08:00", "09:50", "00:30", "09:00", "01/04/2024", "08:00", "17:00", makeTime(0, 30), false},
+      {"a result of 0 or less keeps the clock's", "07:50", "08:30", "00:30", "09:00", "01/04/2024", "08:00", "17:00", makeTime(0, 30), true},
+      {"a scheduled Sunday on time", "09:00", "10:00", "10:00", "09:00", "07/04/2024", "09:00", "18:00", makeTime(10, 0), false},
   };
-  run({early("00:00")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    W("INICIA", "", "", 0);
+    run({dia([&c](Dia& d) {
+      d.entrada = c.entrada, d.trabajado = c.trabajado, d.extra = c.extra, d.jornada = c.jornada;
+      d.fecha = c.fecha, d.entra = c.entra, d.sale = c.sale;
+    })});
+    auto r = records();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].TIEMPOEXTRA[1], c.overtime);
+    EXPECT_EQ(r[0].TTEXT, c.overtime);  // the day total agrees with the slot
+    bool logged = false;
+    for (const auto& l : logText())
+      if (l.find("Entrada anticipada sin tiempo extra") != std::string::npos && l.find("Empleado = 1001") != std::string::npos)
+        logged = true;
+    EXPECT_EQ(logged, c.keptLogged);
+  }
+
+  // A later slot with overtime gets its own early minutes; the total is the sum of the slots.
+  run({dia([](Dia& d) { d.entrada = "07:40", d.trabajado = "09:20", d.jornada = "00:00"; }),
+       dia([](Dia& d) { d.entra = "18:00", d.entrada = "17:50", d.extra = "00:30"; })});
   auto r = records();
   ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].TIEMPOEXTRA[1], makeTime(0, 20));
-  EXPECT_EQ(r[0].TTEXT, 0);  // the total keeps the sum taken before
-  run({early("09:00")});
-  r = records();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].TIEMPOEXTRA[1], 0);
-  // Later slots with overtime add their early minutes to the total only.
-  run({early("09:00"), dia([](Dia& d) { d.entra = "18:00", d.entrada = "17:50", d.extra = "00:30"; })});
-  r = records();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].TIEMPOEXTRA[2], makeTime(0, 30));
-  EXPECT_EQ(r[0].TTEXT, makeTime(0, 30) + makeTime(0, 10) - 1);
+  EXPECT_EQ(r[0].TIEMPOEXTRA[2], makeTime(0, 40));
+  EXPECT_EQ(r[0].TTEXT, r[0].TIEMPOEXTRA[1] + r[0].TIEMPOEXTRA[2] + r[0].TIEMPOEXTRA[3]);
 }
 
 TEST_F(AttendanceResumen, EmployeesAreAddedOnceAndNamedWhenTheirNameIsANumber) {
