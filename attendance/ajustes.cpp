@@ -86,6 +86,7 @@ struct PasoResumen {
       abierto = false;
     }
     if (termina) terminaProceso();
+    stepBoxes();
     GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
   }
 
@@ -107,7 +108,8 @@ struct PasoResumen {
     Date fecha = RES.FECHA;
     PUT(files::RESUMEN);
     if (ERRORCODE() != 0)
-      W(P, "c/registro", "Error al grabar en RESUMEN. " + empleadoFecha(emp.raw(), fecha) + " Error = " + ERROR(), 1);
+      noteFailure("Error al grabar en RESUMEN", 1, P, "c/registro",
+                  "Error al grabar en RESUMEN. " + empleadoFecha(emp.raw(), fecha) + " Error = " + ERROR());
   }
 
   void run() {

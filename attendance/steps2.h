@@ -65,6 +65,10 @@ struct TotalesEmpleado {
   PRENOM_RECORD record(const Decimal<9, 0>& emp) const;
 };
 
+// COMPENSA's name of an employee: the first 40 characters of its name group, or its given names
+// when it has no surnames (employees that step 1 adds carry only those).
+std::string nombreCompensa(const EMPLEADO_RECORD& e);
+
 // "HH:MM" of an hour and minute pair, and its value in the COMPENSA table (hours.minutes).
 std::string textoHHMM(LONG hours, LONG minutes);
 Dec valorHHMM(LONG hours, LONG minutes);

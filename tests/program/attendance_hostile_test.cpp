@@ -98,7 +98,7 @@ TEST_F(AttendanceHostile, PunchExports) {
        {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00 STATUS=Entrada NSTATUS=Entrada OPERACION=Normal"}, 0},
       {"missing fields", kChecadasHeader + CRLF + "1001;ANA;01/04/2024 10:00" + CRLF,
        {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00"}, 0},
-      {"binary garbage", kGarbage + CRLF + kGarbage, {}, 1},
+      {"binary garbage leaves CINOUT as it was", kGarbage + CRLF + kGarbage, {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00"}, 1},
       {"garbage after a good header", kChecadasHeader + "\n" + kGarbage + "\n" + punch,
        {"NSTATUS=\x7F EXCEPCION=31/02/2024 OPERACION=99:99",
         "EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00 STATUS=Entrada NSTATUS=Entrada OPERACION=Normal"},
