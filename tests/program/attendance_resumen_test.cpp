@@ -70,7 +70,13 @@ TEST_F(AttendanceResumen, AnEmployeeFileThatCannotBeOpenedIsBad) {
   EXPECT_TRUE(records().empty());
 }
 
-TEST_F(AttendanceResumen, AHeaderMismatchLeavesAnEmptyFileAndTheRunGoesOn) {
+TEST_F(AttendanceResumen, AHeaderMismatchLeavesResumenAsItWasAndTheRunGoesOn) {
+  run({Dia().line()});
+  ASSERT_EQ(records().size(), 1u);
+  boxes->rec->clear();
+  W("INICIA", "", "", 0);
+  GLO.FECINI = PERIODO_INICIO_VACIO;
+  GLO.FECFIN = 0;
   exportFile("RESUMEN.CSV", {"No-AC.;Nombre;Fecha;Horario", Dia().line()});
   PROCESARESUMEN();
   EXPECT_EQ(GLO.STATUS.clip(), "OK");
@@ -78,8 +84,50 @@ TEST_F(AttendanceResumen, AHeaderMismatchLeavesAnEmptyFileAndTheRunGoesOn) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(b[0].stop);
   EXPECT_EQ(b[0].box.text, "Error !  Formato inv\341lido. El cuarto campo debe ser TablaHoraria y es: Horario");
-  EXPECT_TRUE(records().empty());
+  EXPECT_EQ(records().size(), 1u);  // the day of the run before, not an empty file
   EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,Glo:FecIni = 31/12/9999"));
+}
+
+TEST_F(AttendanceResumen, LinesWithoutADateOrAReadableOneOrANumberThatFitsAreCountedInOneBoxEach) {
+  run({dia([](Dia& d) { d.fecha = ""; }), dia([](Dia& d) { d.num = "1002", d.fecha = ""; }),
+       dia([](Dia& d) { d.num = "1003", d.fecha = "31/02/2024"; }), dia([](Dia& d) { d.num = "1004", d.fecha = "31/12/9999"; }),
+       dia([](Dia& d) { d.num = "1005", d.fecha = "1/4/24 x"; }), dia([](Dia& d) { d.num = "1000000103"; }),
+       dia([](Dia& d) { d.num = "103", d.fecha = "02/04/2024"; })});
+  EXPECT_TRUE(logged("dd_mm_aaaa,Proceso,Longitud de Fecha desconocida =  Len = 0 Linea 2"));
+  EXPECT_TRUE(logged("dd_mm_aaaa,Proceso,Longitud de Fecha desconocida =  Len = 0 Linea 3"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Lee Linea,Linea 4: fecha ilegible = 31/02/2024"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Lee Linea,Linea 5: fecha ilegible = 31/12/9999"));
+  EXPECT_TRUE(logged("dd_mm_aaaa,Proceso,Longitud de Fecha desconocida = 1/4/24 x Len = 8 Linea 6") ||
+              logged("ProcesaRESUMEN,Lee Linea,Linea 6: fecha ilegible = 1/4/24 x"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Lee Linea,Linea 7: el numero de empleado no cabe en 9 digitos = 1000000103"));
+  std::vector<std::string> texts;
+  for (const auto& b : shown()) texts.push_back(b.box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Lineas de RESUMEN.CSV sin fecha (2 veces; cada una est\341 en el log)",
+                       "Fechas ilegibles en RESUMEN.CSV (3 veces; cada una est\341 en el log)",
+                       "Lineas con numero de empleado de mas de 9 digitos: no se procesan (1 vez; cada una est\341 en el log)"}));
+  // 9999 does not widen the period, and the long number lands on nobody.
+  EXPECT_EQ(GLO.FECINI, DATE(4, 2, 2024));
+  EXPECT_EQ(GLO.FECFIN, DATE(4, 2, 2024));
+  EMPLEADO_RECORD e;
+  EXPECT_FALSE(employee(100000010, e));  // what a cut to 9 characters would give
+  std::size_t of103 = 0;
+  for (const RESUMEN_RECORD& r : records()) of103 += r.EMP.toInt() == 103;
+  EXPECT_EQ(of103, 1u);
+}
+
+TEST_F(AttendanceResumen, APeriodThatCannotBeStoredIsBadAndSaysSo) {
+  // Another station holds the company file for longer than the lock time-out.
+  auto other = files::ShareLock::acquire(mapPath(files::GENERALES.name()), files::Exclusive);
+  ASSERT_TRUE(other);
+  run({Dia().line()});
+  other.reset();
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
+  auto b = shown();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(b[0].stop);
+  EXPECT_EQ(b[0].box.text.rfind("No se pudo guardar el periodo en Generales: Al Abrir Generales. Error = ", 0), 0u);
+  EXPECT_NE(dump(files::GENERALES)[0].find("FECINI=01/03/2024"), std::string::npos);
 }
 
 TEST_F(AttendanceResumen, HeaderOnlyLogsTheResetPeriodAndKeepsTheStoredOne) {
