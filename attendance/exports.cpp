@@ -42,8 +42,6 @@ void upperFields(std::string_view line, std::size_t most, std::size_t width, std
   }
 }
 
-// Quotes become blanks and the text loses the blanks around it.
-std::string unquoted(std::string_view s) { return std::string(trimmed(QUITACOMILLAS(s))); }
 
 const std::string kInvalido = "Error !  Formato inv\341lido. ";
 
@@ -165,7 +163,7 @@ Header2011 matchHeader(const std::vector<std::string>& header, std::size_t lookA
   return h;
 }
 
-std::string fieldAt(const std::vector<std::string>& fields, int column) {
+std::string_view fieldAt(const std::vector<std::string>& fields, int column) {
   if (column < 1 || static_cast<std::size_t>(column) > fields.size()) return {};
   return fields[static_cast<std::size_t>(column - 1)];
 }
@@ -272,15 +270,23 @@ const std::vector<std::string>& resumenLabels2011() { return resumenNames().labe
 const std::vector<std::string>& resumenNames2011() { return resumenNames().shown; }
 const std::vector<std::string>& punchNames2011() { return punchNames().shown; }
 
-ResFields resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h) {
-  ResFields f;
-  f[RC_EMPLEADO] = unquoted(fieldAt(fields, h.column[1]));
-  f[RC_NOMBRE] = unquoted(fieldAt(fields, h.column[3]));
+void resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h, ResFields& f) {
+  f[RC_EMPLEADO].assign(fieldAt(fields, h.column[1]));
+  unquoteInPlace(f[RC_EMPLEADO]);
+  f[RC_NOMBRE].assign(fieldAt(fields, h.column[3]));
+  unquoteInPlace(f[RC_NOMBRE]);
   // From Fecha on, the known names follow the older layout's order.
   for (int k = 5; k < RESUMEN_NOMBRES_2011; ++k)
-    f[static_cast<std::size_t>(k - 3)] = fieldAt(fields, h.column[static_cast<std::size_t>(k)]);
+    f[static_cast<std::size_t>(k - 3)].assign(fieldAt(fields, h.column[static_cast<std::size_t>(k)]));
+}
+
+ResFields resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h) {
+  ResFields f;
+  resumenFieldsByHeader(fields, h, f);
   return f;
 }
+
+bool blankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 ResSlot ResSlot::empty() {
   ResSlot s;
@@ -390,9 +396,14 @@ std::string* punchSlot(PunchFields& p, int c) {
 }  // namespace
 
 PunchFields punchFieldsOld(std::string_view line) {
+  PunchFields p;
+  punchFieldsOld(line, p);
+  return p;
+}
+
+void punchFieldsOld(std::string_view line, PunchFields& p) {
   std::string_view raw[7];
   std::size_t n = splitFieldViews(line, raw, 7);
-  PunchFields p;
   for (std::size_t c = 0; c < 7; ++c) {
     std::string_view v = c < n ? raw[c].substr(0, 30) : std::string_view{};
     std::string& o = *punchSlot(p, static_cast<int>(c));
@@ -405,7 +416,6 @@ PunchFields punchFieldsOld(std::string_view line) {
       o.assign(clipped(v.substr(0, kPunchOld[c].width)));
     }
   }
-  return p;
 }
 
 int checkPunchHeaderOld(const PunchFields& header, std::string& stopText) {
@@ -435,7 +445,7 @@ Header2011 checkPunchHeader2011(const std::vector<std::string>& header) {
 
 const std::vector<std::string>& punchLabels2011() { return punchNames().labels; }
 
-std::string punchColumn(const std::vector<std::string>& fields, const Header2011& h, PunchName n) {
+std::string_view punchColumn(const std::vector<std::string>& fields, const Header2011& h, PunchName n) {
   return fieldAt(fields, h.column[static_cast<std::size_t>(n)]);
 }
 

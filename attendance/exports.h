@@ -69,6 +69,7 @@ const std::vector<std::string>& punchNames2011();
 const std::vector<std::string>& resumenLabels2011();
 // A data line of the 2011 layout in the older layout's column order (quotes off number and name).
 ResFields resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h);
+void resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h, ResFields& out);
 
 // One timetable slot of the day, as a line gives it.
 struct ResSlot {
@@ -130,6 +131,7 @@ struct PunchFields {
 };
 // Fields cut to 30, then to the column's width; quotes off columns 1, 2, 4 and 5.
 PunchFields punchFieldsOld(std::string_view line);
+void punchFieldsOld(std::string_view line, PunchFields& out);
 int checkPunchHeaderOld(const PunchFields& header, std::string& stopText);
 
 // 2011 layout: up to 15 fields, upper-cased, 40 characters each.
@@ -141,7 +143,10 @@ enum PunchName : int { PN_EMPLEADO, PN_NSS, PN_NOMBRE, PN_HORA, PN_ESTADO, PN_NU
 Header2011 checkPunchHeader2011(const std::vector<std::string>& header);
 const std::vector<std::string>& punchLabels2011();
 // The field of a known name on a data line (empty when the header lacks it).
-std::string punchColumn(const std::vector<std::string>& fields, const Header2011& h, PunchName n);
+std::string_view punchColumn(const std::vector<std::string>& fields, const Header2011& h, PunchName n);
+
+// Whether a line holds nothing but blanks.
+bool blankLine(std::string_view line);
 
 // Date and time of a "Hora" text, either date order, a 12-hour marker in any letter case; the
 // older rule keeps hours and minutes, the 2011 rule also the seconds of a month-first text.

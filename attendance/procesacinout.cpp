@@ -40,7 +40,7 @@ struct ProcesaCInCOut {
   bool openFiles();
   bool checaEncabezado(std::string& linea);
   void concadaRegistro(std::string& linea);
-  bool lineaValida(std::string_view num, const std::string& hora, DateFault fault);
+  bool lineaValida(std::string_view num, std::string_view hora, DateFault fault);
   void clasificaReg();
   void clasificaReg2011();
   void procedureReturn();
@@ -120,7 +120,7 @@ bool ProcesaCInCOut::checaEncabezado(std::string& linea) {
 }
 
 // False when the punch is refused; what is wrong with it is logged and counted.
-bool ProcesaCInCOut::lineaValida(std::string_view num, const std::string& hora, DateFault fault) {
+bool ProcesaCInCOut::lineaValida(std::string_view num, std::string_view hora, DateFault fault) {
   std::string n = std::to_string(lineas);
   Decimal<9, 0> emp;
   if (!employeeNumber(num, emp)) {
@@ -139,12 +139,12 @@ bool ProcesaCInCOut::lineaValida(std::string_view num, const std::string& hora, 
 void ProcesaCInCOut::concadaRegistro(std::string& linea) {
   ++lineas;
   if (utf8) lineFromUtf8(linea);
-  if (CLIP(linea).empty()) return;
+  if (blankLine(linea)) return;
   DateFault fault = DateFault::None;
   if (v2011) {
     punchFields2011(linea, campos);
     std::string num = trimText(QUITACOMILLAS(punchColumn(campos, header, PN_EMPLEADO)));
-    std::string hora = punchColumn(campos, header, PN_HORA);
+    std::string_view hora = punchColumn(campos, header, PN_HORA);
     CIO = CINOUT_RECORD{};
     punchDateTime(hora, monthFirst, true, CIO.FECHA, CIO.HORARIO, fault);
     if (!lineaValida(num, hora, fault)) return;
@@ -156,7 +156,7 @@ void ProcesaCInCOut::concadaRegistro(std::string& linea) {
     clasificaReg2011();
     return;
   }
-  R = punchFieldsOld(linea);
+  punchFieldsOld(linea, R);
   CIO = CINOUT_RECORD{};
   punchDateTime(R.FECHA_HORA, monthFirst, false, CIO.FECHA, CIO.HORARIO, fault);
   if (!lineaValida(R.NUM, R.FECHA_HORA, fault)) return;

@@ -185,12 +185,12 @@ void ProcesaResumen::concadaRegistro(std::string& linea) {
   if (utf8) lineFromUtf8(linea);
   if (v2011) {
     resumenFields2011(linea, campos);
-    f = resumenFieldsByHeader(campos, header);
+    resumenFieldsByHeader(campos, header, f);
   } else {
     resumenFieldsOld(linea, f);
   }
   // A line with nothing on it is no slot of any day.
-  if (CLIP(linea).empty()) return;
+  if (blankLine(linea)) return;
 
   ResLine l = resumenLine(f, rules);
   if (!lineaValida(l)) return;

@@ -1,6 +1,7 @@
 #include "attendance/stepcommon.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -43,6 +44,11 @@ bool openDataFile(files::File& f, std::string_view label, std::string_view error
   std::string name = f.name();
   W(P, "OpenFiles", std::string(label) + name, 0);
   OPEN(f, files::Exclusive);
+  // The driver would only refuse a file it cannot write at the close, after the step's work.
+  if (ERRORCODE() == 0 && ::access(mapPath(name).c_str(), W_OK) != 0) {
+    CLOSE(f);
+    setError(AccessDeniedErr);
+  }
   if (ERRORCODE() != 0) {
     W(P, "OpenFiles", std::string(errorPrefix) + name + " " + ERROR(), 1);
     GLO.STATUS = "BAD";
@@ -220,13 +226,6 @@ void noteFailure(std::string_view kind, BYTE MUESTRA, std::string_view PROG, std
       return;
     }
   gNoted.push_back({std::string(kind), MUESTRA, 1});
-}
-
-long failuresNoted(std::string_view kind) {
-  std::lock_guard<std::mutex> g(gNotedMutex);
-  for (const NotedKind& k : gNoted)
-    if (k.kind == kind) return k.count;
-  return 0;
 }
 
 void beginRunBoxes() {

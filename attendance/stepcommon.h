@@ -53,8 +53,6 @@ bool storePeriod(const std::string& PROG);
 // own shows them when it ends.
 void noteFailure(std::string_view kind, BYTE MUESTRA, std::string_view PROG, std::string_view RUTINA,
                  std::string_view MENSAJE);
-// How many items of `kind` were noted and not yet shown.
-long failuresNoted(std::string_view kind);
 void beginRunBoxes();
 void endRunBoxes();
 // A step's end: shows the noted boxes unless a run is under way.

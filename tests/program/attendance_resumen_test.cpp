@@ -1,5 +1,6 @@
 // Step 1: the daily results export into RESUMEN, EMPLEADO and the period.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "attendance/poleo.h"
 #include "common/datetext.h"
@@ -128,6 +129,16 @@ TEST_F(AttendanceResumen, APeriodThatCannotBeStoredIsBadAndSaysSo) {
   EXPECT_TRUE(b[0].stop);
   EXPECT_EQ(b[0].box.text.rfind("No se pudo guardar el periodo en Generales: Al Abrir Generales. Error = ", 0), 0u);
   EXPECT_NE(dump(files::GENERALES)[0].find("FECINI=01/03/2024"), std::string::npos);
+}
+
+TEST_F(AttendanceResumen, AReadOnlyEmployeeFileFailsAtItsOpen) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  std::filesystem::permissions(dir.path / "EMPLEADO.DB", std::filesystem::perms::owner_read);
+  run({Dia().line()});
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
+  auto b = shown();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_NE(b[0].box.text.find("Error al abrir Empleado: .\\EMPLEADO.DB Access Denied"), std::string::npos) << b[0].box.text;
 }
 
 TEST_F(AttendanceResumen, HeaderOnlyLogsTheResetPeriodAndKeepsTheStoredOne) {
