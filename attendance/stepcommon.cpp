@@ -132,6 +132,14 @@ void lineFromUtf8(std::string& line) {
 
 int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength) {
   if (!csv.next(line)) return ERRORCODE() != 0 ? ERRORCODE() : static_cast<int>(RecordNotAvailableErr);
+  // No export writes lines like this: such a line is damage, not data, and gives nothing.
+  if (csv.recordBytes() > EXPORT_LINE_MOST) {
+    noteFailure("Lineas demasiado largas: no se procesan", 2, GLO.PROCESO.str(), "Lee Linea",
+                "Linea " + std::to_string(lineNumber) + " de " + std::to_string(csv.recordBytes()) +
+                    " bytes: no se procesa");
+    line.clear();
+    return 0;
+  }
   if (csv.cut())
     W(GLO.PROCESO.str(), "Lee Linea",
       "Linea " + std::to_string(lineNumber) + " de mas de " + std::to_string(recordLength) +

@@ -39,7 +39,11 @@ bool exportIsUtf8(std::string& header);
 // A UTF-8 line in the program's Windows-1252, in place.
 void lineFromUtf8(std::string& line);
 
-// The next line of an export: 0, 33 at its end, or the read's error code. A line longer than the
+// A line of more bytes than this is no export line (the longest field list, quoted, fits well).
+inline constexpr std::int64_t EXPORT_LINE_MOST = 4096;
+
+// The next line of an export: 0, 33 at its end, or the read's error code. A line longer than
+// EXPORT_LINE_MOST is refused: logged, counted, and given as an empty line. A line longer than the
 // record is cut there, the rest of it dropped, and the cut is logged with the line's number.
 int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength);
 

@@ -42,6 +42,11 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
        {wantDay},
        {"ProcesaRESUMEN,Lee Linea,Linea 2 de mas de 300 caracteres: se corta"},
        0},
+      {"a line longer than any export line is refused",
+       kResumenHeader + CRLF + day + ";" + std::string(5000, 'x') + CRLF + day + CRLF,
+       {wantDay},
+       {"ProcesaRESUMEN,Lee Linea,Linea 2 de " + std::to_string(day.size() + 1 + 5000 + 2) + " bytes: no se procesa"},
+       0},
       {"missing fields read as empty",
        kResumenHeader + CRLF + "1001;ANA PEREZ;01/04/2024;NORMAL;08:00" + CRLF,
        {"EMP=1001 FECHA=01/04/2024 TIMETABLE=NORMAL ENTRA[1]=08:00:00 CENT[2]=0 CENT[3]=0 CSAL[2]=0 CSAL[3]=0 "
@@ -81,6 +86,25 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
     std::size_t stops = 0;
     for (const auto& b : shown()) stops += b.stop;
     EXPECT_EQ(stops, c.stopBoxes);
+  }
+}
+
+TEST_F(AttendanceHostile, OnlyRegularFilesAreReadAsExports) {
+  // An endless device would hang the run; a folder never reads.
+  for (bool device : {true, false}) {
+    SCOPED_TRACE(device ? "/dev/zero" : "a folder");
+    auto path = dir.path / "Data" / "RESUMEN.CSV";
+    std::filesystem::remove_all(path);
+    if (device)
+      std::filesystem::create_symlink("/dev/zero", path);
+    else
+      std::filesystem::create_directory(path);
+    boxes->rec->clear();
+    PROCESARESUMEN();
+    EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
+    auto b = shown();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].box.text.rfind("Error a al abrir RESUMEN.CSV = .\\Data\\RESUMEN.CSV", 0), 0u) << b[0].box.text;
   }
 }
 
