@@ -113,6 +113,9 @@ bool ProcesaCInCOut::checaEncabezado(std::string& linea) {
   std::string text;
   if (checkPunchHeaderOld(R, text) != 0) {
     STOP(text);
+    // Every data file keeps the last good run: none is rebuilt from an export that is not one.
+    W(P, "ChecaEncabezado", "NO CONTINUA con el proceso de Poleo, se detiene", 0);
+    GLO.STATUS = "SALIR";
     stop = true;
     return false;
   }

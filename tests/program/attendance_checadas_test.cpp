@@ -109,7 +109,7 @@ TEST_F(AttendanceChecadas, HeaderMismatchMissingExportAndUnopenableFiles) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].box.text, "Error !  Formato inv\341lido. El sexto campo debe ser Excepci\363n y es: Excepcion");
   EXPECT_TRUE(cinout().empty());
-  EXPECT_EQ(GLO.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");  // the run stops; CINOUT keeps what it had
   EXPECT_TRUE(logged("ProcesaCInCOut,Termina,"));
 
   std::filesystem::remove(dir.path / "Data" / "CHECADAS.CSV");

@@ -79,7 +79,7 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
     GLO.FECFIN = 0;
     rawFile("RESUMEN.CSV", c.bytes);
     PROCESARESUMEN();
-    EXPECT_EQ(GLO.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), c.stopBoxes ? "SALIR" : "OK");  // a header mismatch stops the run
     EXPECT_EQ(dump(files::RESUMEN), c.records);
     for (const auto& l : c.logLines) EXPECT_TRUE(logged(l)) << l;
     EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,"));
@@ -134,13 +134,13 @@ TEST_F(AttendanceHostile, PunchExports) {
     boxes->rec->clear();
     rawFile("CHECADAS.CSV", c.bytes);
     PROCESACINCOUT();
-    EXPECT_EQ(GLO.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), c.stopBoxes ? "SALIR" : "OK");
     EXPECT_EQ(dump(files::CINOUT), c.records);
     std::size_t stops = 0;
     for (const auto& b : shown()) stops += b.stop;
     EXPECT_EQ(stops, c.stopBoxes);
     CARGACINOUT();
-    EXPECT_EQ(GLO.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), c.stopBoxes ? "SALIR" : "OK");
   }
 }
 

@@ -71,7 +71,7 @@ TEST_F(AttendanceResumen, AnEmployeeFileThatCannotBeOpenedIsBad) {
   EXPECT_TRUE(records().empty());
 }
 
-TEST_F(AttendanceResumen, AHeaderMismatchLeavesResumenAsItWasAndTheRunGoesOn) {
+TEST_F(AttendanceResumen, AHeaderMismatchLeavesResumenAsItWasAndStopsTheRun) {
   run({Dia().line()});
   ASSERT_EQ(records().size(), 1u);
   boxes->rec->clear();
@@ -80,7 +80,8 @@ TEST_F(AttendanceResumen, AHeaderMismatchLeavesResumenAsItWasAndTheRunGoesOn) {
   GLO.FECFIN = 0;
   exportFile("RESUMEN.CSV", {"No-AC.;Nombre;Fecha;Horario", Dia().line()});
   PROCESARESUMEN();
-  EXPECT_EQ(GLO.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
+  EXPECT_TRUE(logged("ProcesaRESUMEN,ChecaEncabezado,NO CONTINUA con el proceso de Poleo, se detiene"));
   auto b = shown();
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(b[0].stop);
