@@ -29,7 +29,7 @@ struct ProcesaCInCOut {
   bool stop = false;
   bool cinoutOpen = false, resumenOpen = false, empleadoOpen = false;
   bool emp0Logged = false;
-  bool utf8 = false;
+  ExportText texto;
   LONG LOCALREQUEST = 0, LOCALRESPONSE = 0;
   PunchFields R;
   std::vector<std::string> campos;
@@ -92,8 +92,7 @@ bool ProcesaCInCOut::openFiles() {
 
 // False when the older header does not match (its stop box was shown).
 bool ProcesaCInCOut::checaEncabezado(std::string& linea) {
-  utf8 = exportIsUtf8(linea);
-  if (utf8) lineFromUtf8(linea);
+  texto.take(linea, true);
   if (v2011) {
     punchFields2011(linea, campos);
     header = checkPunchHeader2011(campos);
@@ -141,7 +140,7 @@ bool ProcesaCInCOut::lineaValida(std::string_view num, std::string_view hora, Da
 
 void ProcesaCInCOut::concadaRegistro(std::string& linea) {
   ++lineas;
-  if (utf8) lineFromUtf8(linea);
+  texto.take(linea, false);
   if (blankLine(linea)) return;
   DateFault fault = DateFault::None;
   if (v2011) {

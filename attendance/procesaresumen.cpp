@@ -30,7 +30,7 @@ struct ProcesaResumen {
   bool stop = false;
   bool resumenOpen = false, empleadoOpen = false;
   bool emp0Logged = false;
-  bool utf8 = false;
+  ExportText texto;
   LONG LOCALREQUEST = 0, LOCALRESPONSE = 0;
   ResFields f;
   std::vector<std::string> campos;
@@ -123,8 +123,7 @@ bool ProcesaResumen::openFiles() {
 
 // False when the older header does not match (its stop box was shown).
 bool ProcesaResumen::checaEncabezado(std::string& linea) {
-  utf8 = exportIsUtf8(linea);
-  if (utf8) lineFromUtf8(linea);
+  texto.take(linea, true);
   if (v2011) {
     resumenFields2011(linea, campos);
     header = checkResumenHeader2011(campos);
@@ -185,7 +184,7 @@ bool ProcesaResumen::lineaValida(const ResLine& l) {
 
 void ProcesaResumen::concadaRegistro(std::string& linea) {
   ++lineas;
-  if (utf8) lineFromUtf8(linea);
+  texto.take(linea, false);
   if (v2011) {
     resumenFields2011(linea, campos);
     resumenFieldsByHeader(campos, header, f);

@@ -101,33 +101,33 @@ std::size_t utf8Sequence(std::string_view s, std::size_t i) {
 
 }  // namespace
 
-bool exportIsUtf8(std::string& header) {
-  if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    header.erase(0, 3);
-    return true;
-  }
-  bool high = false;
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    if (static_cast<unsigned char>(header[i]) < 0x80) continue;
-    std::size_t n = utf8Sequence(header, i);
-    if (n == 0) return false;
-    high = true;
+namespace {
+
+// 0 for plain ASCII, 1 for well-formed UTF-8 with accented letters, -1 for anything else.
+int utf8Text(std::string_view s) {
+  int high = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) continue;
+    std::size_t n = utf8Sequence(s, i);
+    if (n == 0) return -1;
+    high = 1;
     i += n - 1;
   }
   return high;
 }
 
-void lineFromUtf8(std::string& line) {
-  // A line that is not UTF-8 after all (one edited by hand, say) keeps its bytes.
-  bool high = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (static_cast<unsigned char>(line[i]) < 0x80) continue;
-    std::size_t n = utf8Sequence(line, i);
-    if (n == 0) return;
-    high = true;
-    i += n - 1;
+}  // namespace
+
+void ExportText::take(std::string& line, bool first) {
+  if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    line.erase(0, 3);
+    kind_ = Utf8;
   }
-  if (high) line = fromUtf8(line);
+  if (kind_ == Cp1252) return;
+  int u = utf8Text(line);
+  if (kind_ == Unknown && u != 0) kind_ = u > 0 ? Utf8 : Cp1252;
+  // A line that is not UTF-8 after all (one edited by hand, say) keeps its bytes.
+  if (kind_ == Utf8 && u > 0) line = fromUtf8(line);
 }
 
 int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength) {

@@ -33,11 +33,16 @@ std::string closeDataFile(files::File& f, std::string_view rutina = {}, std::str
 // device or a folder would never end or never read), anything else fails with error 90.
 bool openExport(files::AsciiFile& csv);
 
-// Whether an export's text is UTF-8: a byte-order mark, or a header whose accented letters are
-// UTF-8 sequences. The mark is taken off the header.
-bool exportIsUtf8(std::string& header);
-// A UTF-8 line in the program's Windows-1252, in place.
-void lineFromUtf8(std::string& line);
+// The text of an export, Windows-1252 as the clock software writes it or UTF-8: a byte-order mark
+// says UTF-8, otherwise the first line with accented letters decides (UTF-8 sequences or not).
+// Each line read goes through `take`, which leaves it in the program's Windows-1252.
+class ExportText {
+ public:
+  void take(std::string& line, bool first);
+
+ private:
+  enum { Unknown, Cp1252, Utf8 } kind_ = Unknown;
+};
 
 // A line of more bytes than this is no export line (the longest field list, quoted, fits well).
 inline constexpr std::int64_t EXPORT_LINE_MOST = 4096;

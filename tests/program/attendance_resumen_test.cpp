@@ -4,6 +4,7 @@
 
 #include "attendance/poleo.h"
 #include "common/datetext.h"
+#include "runtime/core/text.h"
 #include "tests/program/attendance_support.h"
 
 namespace tq {
@@ -140,6 +141,15 @@ TEST_F(AttendanceResumen, AReadOnlyEmployeeFileFailsAtItsOpen) {
   auto b = shown();
   ASSERT_EQ(b.size(), 1u);
   EXPECT_NE(b[0].box.text.find("Error al abrir Empleado: .\\EMPLEADO.DB Access Denied"), std::string::npos) << b[0].box.text;
+}
+
+TEST_F(AttendanceResumen, A2011ExportInUtf8IsReadAsUtf8EvenWithoutAccentsInItsHeader) {
+  GLO.VERSIONTQ = "2011";
+  exportFile("RESUMEN.CSV", {"Empleado;Nombre;Fecha", "1001;ANA;01/04/2024", "1002;" + toUtf8("MU\321OZ") + ";01/04/2024"});
+  PROCESARESUMEN();
+  EMPLEADO_RECORD e;
+  ASSERT_TRUE(employee(1002, e));
+  EXPECT_EQ(e.NOMBRES.clip(), "MU\321OZ");
 }
 
 TEST_F(AttendanceResumen, HeaderOnlyLogsTheResetPeriodAndKeepsTheStoredOne) {
