@@ -30,6 +30,7 @@ struct ProcesaCInCOut {
   bool cinoutOpen = false, resumenOpen = false, empleadoOpen = false;
   bool emp0Logged = false;
   ExportText texto;
+  ExportReader reader{CSV, CHECADASCSV_LINEA};
   LONG LOCALREQUEST = 0, LOCALRESPONSE = 0;
   PunchFields R;
   std::vector<std::string> campos;
@@ -65,7 +66,7 @@ bool ProcesaCInCOut::openFiles() {
 
   // The header first: an export that is not one leaves CINOUT as it was.
   std::string header;
-  int rc = readExportLine(CSV, header, 1, CHECADASCSV_LINEA);
+  int rc = reader.next(header, 1);
   if (rc == 0) {
     lineas = 1;
     if (!checaEncabezado(header)) return true;
@@ -275,11 +276,16 @@ void ProcesaCInCOut::run() {
   pass.RECORDSTOPROCESS = CSV.bytes();
   pass.next = [&](std::int64_t& size) {
     if (stop) return static_cast<int>(RecordNotAvailableErr);
-    int rc = readExportLine(CSV, linea, lineas + 1, CHECADASCSV_LINEA);
-    size = CSV.recordBytes();
+    int rc = reader.next(linea, lineas + 1);
+    size = reader.bytes();
     return rc;
   };
-  pass.work = [&] { concadaRegistro(linea); };
+  pass.work = [&] {
+    if (!reader.piece())
+      concadaRegistro(linea);
+    else if (reader.firstPiece())
+      ++lineas;
+  };
   LOCALRESPONSE = runStepPass(pass);
   procedureReturn();
 }

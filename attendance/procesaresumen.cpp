@@ -31,6 +31,7 @@ struct ProcesaResumen {
   bool resumenOpen = false, empleadoOpen = false;
   bool emp0Logged = false;
   ExportText texto;
+  ExportReader reader{CSV, RESUMENCSV_LINEA};
   LONG LOCALREQUEST = 0, LOCALRESPONSE = 0;
   ResFields f;
   std::vector<std::string> campos;
@@ -99,7 +100,7 @@ bool ProcesaResumen::openFiles() {
 
   // The header first: an export that is not one leaves RESUMEN as it was.
   std::string header;
-  int rc = readExportLine(CSV, header, 1, RESUMENCSV_LINEA);
+  int rc = reader.next(header, 1);
   if (rc == 0) {
     lineas = 1;
     if (!checaEncabezado(header)) return true;
@@ -365,11 +366,16 @@ void ProcesaResumen::run() {
   pass.RECORDSTOPROCESS = CSV.bytes();
   pass.next = [&](std::int64_t& size) {
     if (stop) return static_cast<int>(RecordNotAvailableErr);
-    int rc = readExportLine(CSV, linea, lineas + 1, RESUMENCSV_LINEA);
-    size = CSV.recordBytes();
+    int rc = reader.next(linea, lineas + 1);
+    size = reader.bytes();
     return rc;
   };
-  pass.work = [&] { concadaRegistro(linea); };
+  pass.work = [&] {
+    if (!reader.piece())
+      concadaRegistro(linea);
+    else if (reader.firstPiece())
+      ++lineas;
+  };
   LOCALRESPONSE = runStepPass(pass);
   if (EMPANT.raw() != 0) grabaRegistro();
   procedureReturn();

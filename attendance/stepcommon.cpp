@@ -1,9 +1,12 @@
 #include "attendance/stepcommon.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -130,21 +133,102 @@ void ExportText::take(std::string& line, bool first) {
   if (kind_ == Utf8 && u > 0) line = fromUtf8(line);
 }
 
-int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength) {
-  if (!csv.next(line)) return ERRORCODE() != 0 ? ERRORCODE() : static_cast<int>(RecordNotAvailableErr);
-  // No export writes lines like this: such a line is damage, not data, and gives nothing.
-  if (csv.recordBytes() > EXPORT_LINE_MOST) {
-    noteFailure("Lineas demasiado largas: no se procesan", 2, GLO.PROCESO.str(), "Lee Linea",
-                "Linea " + std::to_string(lineNumber) + " de " + std::to_string(csv.recordBytes()) +
-                    " bytes: no se procesa");
+ExportReader::~ExportReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int ExportReader::next(std::string& line, long lineNumber) {
+  line.clear();
+  piece_ = false;
+  firstPiece_ = false;
+  bytes_ = 0;
+  if (fd_ < 0) {
+    // The program's open holds the share lock; the bytes are read through a descriptor of our own.
+    fd_ = ::open(mapPath(csv_.name()).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      setDriverError(std::strerror(errno), std::to_string(errno));
+      return ERRORCODE();
+    }
+  }
+  std::int64_t taken = 0;
+  bool overflow = false, ended = false;
+  for (;;) {
+    if (pos_ >= buf_.size()) {
+      offset_ += static_cast<std::int64_t>(buf_.size());
+      buf_.resize(64 * 1024);
+      pos_ = 0;
+      ssize_t n;
+      while ((n = ::pread(fd_, buf_.data(), buf_.size(), offset_)) < 0 && errno == EINTR) {
+      }
+      if (n < 0) {
+        int e = errno;
+        buf_.clear();
+        setDriverError(std::strerror(e), std::to_string(e));
+        return ERRORCODE();
+      }
+      buf_.resize(static_cast<std::size_t>(n));
+      if (n == 0) {
+        ended = true;
+        break;
+      }
+    }
+    const char* from = buf_.data() + pos_;
+    std::size_t avail = buf_.size() - pos_;
+    // Never more than the longest export line in one call.
+    std::size_t most = static_cast<std::size_t>(EXPORT_LINE_MOST + 1 - taken);
+    if (avail > most) avail = most;
+    const void* lf = std::memchr(from, '\n', avail);
+    std::size_t take = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - from) : avail;
+    if (!skipping_) {
+      std::size_t room = length_ + 1 - line.size();
+      if (take > room) overflow = true;
+      line.append(from, take < room ? take : room);
+    }
+    pos_ += take;
+    taken += static_cast<std::int64_t>(take);
+    if (lf) {
+      ++pos_;
+      ++taken;
+      break;
+    }
+    if (taken > EXPORT_LINE_MOST) {
+      firstPiece_ = !skipping_;
+      if (firstPiece_)
+        noteFailure("Lineas demasiado largas: no se procesan", 2, GLO.PROCESO.str(), "Lee Linea",
+                    "Linea " + std::to_string(lineNumber) + " de mas de " + std::to_string(EXPORT_LINE_MOST) +
+                        " bytes: no se procesa");
+      skipping_ = true;
+      piece_ = true;
+      line.clear();
+      bytes_ = taken;
+      clearError();
+      return 0;
+    }
+  }
+  bytes_ = taken;
+  if (skipping_) {
+    // The end of a refused line: its last piece.
+    skipping_ = false;
+    piece_ = true;
     line.clear();
+    if (taken == 0 && ended) {
+      setError(RecordNotAvailableErr);
+      return RecordNotAvailableErr;
+    }
+    clearError();
     return 0;
   }
-  if (csv.cut())
+  if (ended && taken == 0) {
+    setError(RecordNotAvailableErr);
+    return RecordNotAvailableErr;
+  }
+  if (!line.empty() && line.back() == '\r' && !overflow) line.pop_back();
+  if (line.size() > length_ || overflow) {
+    line.resize(length_);
     W(GLO.PROCESO.str(), "Lee Linea",
-      "Linea " + std::to_string(lineNumber) + " de mas de " + std::to_string(recordLength) +
-          " caracteres: se corta",
-      0);
+      "Linea " + std::to_string(lineNumber) + " de mas de " + std::to_string(length_) + " caracteres: se corta", 0);
+  }
+  clearError();
   return 0;
 }
 

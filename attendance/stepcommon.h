@@ -47,10 +47,35 @@ class ExportText {
 // A line of more bytes than this is no export line (the longest field list, quoted, fits well).
 inline constexpr std::int64_t EXPORT_LINE_MOST = 4096;
 
-// The next line of an export: 0, 33 at its end, or the read's error code. A line longer than
-// EXPORT_LINE_MOST is refused: logged, counted, and given as an empty line. A line longer than the
-// record is cut there, the rest of it dropped, and the cut is logged with the line's number.
-int readExportLine(files::AsciiFile& csv, std::string& line, long lineNumber, std::size_t recordLength);
+// Reads the lines of an export opened with openExport, never more than EXPORT_LINE_MOST bytes a
+// call, so that a pass's timer slice always ends and its Cancel is seen. A line longer than its
+// record is cut there (the cut is logged with the line's number); a line longer than
+// EXPORT_LINE_MOST is refused (logged and counted) and its bytes come back as pieces to skip.
+class ExportReader {
+ public:
+  ExportReader(files::AsciiFile& csv, std::size_t recordLength) : csv_(csv), length_(recordLength) {}
+  ~ExportReader();
+  ExportReader(const ExportReader&) = delete;
+  ExportReader& operator=(const ExportReader&) = delete;
+  // 0 and the line (or a piece of a refused line: piece() is then true), 33 at the end of the
+  // export, or the read's error code.
+  int next(std::string& line, long lineNumber);
+  bool piece() const { return piece_; }
+  // The piece is the first of its refused line (the line counts once).
+  bool firstPiece() const { return firstPiece_; }
+  // The bytes the last call took, line end included.
+  std::int64_t bytes() const { return bytes_; }
+
+ private:
+  files::AsciiFile& csv_;
+  std::size_t length_;
+  int fd_ = -1;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  std::int64_t offset_ = 0;  // of buf_[0] in the file
+  bool skipping_ = false, piece_ = false, firstPiece_ = false;
+  std::int64_t bytes_ = 0;
+};
 
 // Writes GLO:FECINI and GLO:FECFIN into every GENERALES record in one transaction, trying again
 // within the standard lock time-out while another station holds the file. False when the period

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "attendance/poleo.h"
+#include "attendance/exports.h"
+#include "attendance/stepcommon.h"
 #include "runtime/core/text.h"
 #include "tests/program/attendance_support.h"
 
@@ -45,7 +47,7 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
       {"a line longer than any export line is refused",
        kResumenHeader + CRLF + day + ";" + std::string(5000, 'x') + CRLF + day + CRLF,
        {wantDay},
-       {"ProcesaRESUMEN,Lee Linea,Linea 2 de " + std::to_string(day.size() + 1 + 5000 + 2) + " bytes: no se procesa"},
+       {"ProcesaRESUMEN,Lee Linea,Linea 2 de mas de 4096 bytes: no se procesa"},
        0},
       {"missing fields read as empty",
        kResumenHeader + CRLF + "1001;ANA PEREZ;01/04/2024;NORMAL;08:00" + CRLF,
@@ -106,6 +108,33 @@ TEST_F(AttendanceHostile, OnlyRegularFilesAreReadAsExports) {
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(b[0].box.text.rfind("Error a al abrir RESUMEN.CSV = .\\Data\\RESUMEN.CSV", 0), 0u) << b[0].box.text;
   }
+}
+
+TEST_F(AttendanceHostile, AnEndlessLineIsReadInBoundedPiecesAndRefusedOnce) {
+  // A megabyte without a line end between two good lines.
+  rawFile("RESUMEN.CSV", "uno\r\n" + std::string(1 << 20, 'x') + "\r\ndos\r\n");
+  GLO.PROCESO = "ProcesaRESUMEN";
+  files::AsciiFile csv(".\\Data\\RESUMEN.CSV", RESUMENCSV_LINEA);
+  ASSERT_TRUE(openExport(csv));
+  ExportReader reader(csv, RESUMENCSV_LINEA);
+  std::string line;
+  ASSERT_EQ(reader.next(line, 1), 0);
+  EXPECT_EQ(line, "uno");
+  std::int64_t pieces = 0, bytes = 0;
+  for (;;) {
+    ASSERT_EQ(reader.next(line, 2), 0);
+    if (!reader.piece()) break;
+    EXPECT_LE(reader.bytes(), EXPORT_LINE_MOST + 1);  // every call ends soon: the pass sees Cancel
+    EXPECT_EQ(reader.firstPiece(), pieces == 0);
+    ++pieces;
+    bytes += reader.bytes();
+  }
+  EXPECT_EQ(line, "dos");
+  EXPECT_EQ(bytes, (1 << 20) + 2);
+  EXPECT_GT(pieces, 200);
+  EXPECT_EQ(reader.next(line, 4), static_cast<int>(RecordNotAvailableErr));
+  csv.close();
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Lee Linea,Linea 2 de mas de 4096 bytes: no se procesa"));
 }
 
 TEST_F(AttendanceHostile, PunchExports) {
