@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -560,4 +561,110 @@ TEST_F(Indexed, ScanImagesInFileAndKeyOrder) {
   EXPECT_EQ(order, (std::vector<long>{2, 1, 1, 2}));
   EXPECT_FALSE(scanImages(ITEM2_DECL, path("ITEMS.DB"), -1, each));
   EXPECT_EQ(ERRORCODE(), 47);
+}
+
+// A PUT in the middle of a sequence: the sequence goes on from where it was, each record read
+// once, the moved record where its new key puts it, and every key finds the record's new values.
+TEST_F(Indexed, PutDuringASequence) {
+  struct Case {
+    const char* what;
+    long target;                          // the record changed
+    bool byGet;                           // got by GET while the sequence stands on record 2
+    void (*change)(ITEM_RECORD&);
+    std::vector<long> expect;             // numbers read by KEYNUM, 1 and 2 then the rest
+    const char* nameAfter;                // KEYNAME finds the target under this name
+    long numAfter;                        // with this number
+  };
+  const std::vector<Case> cases = {
+      {"no key column", 2, false, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); }, {1, 2, 3, 4, 5, 6}, "n", 2},
+      {"another key's column", 2, false, [](ITEM_RECORD& r) { r.NAME = "zz"; }, {1, 2, 3, 4, 5, 6}, "zz", 2},
+      {"the order's key: moves ahead", 2, false, [](ITEM_RECORD& r) { r.NUM = 102; }, {1, 2, 3, 4, 5, 6, 102}, "n", 102},
+      {"a record ahead, got by GET", 5, true, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); },
+       {1, 2, 3, 4, 5, 6}, "n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EMPTY(ITEMS);
+    for (long n = 1; n <= 6; ++n) add(n, "n");
+    SET(ITM_KEYNUM);
+    std::vector<long> got = read(true, 2);
+    if (c.byGet) {
+      ITM.NUM = c.target;
+      GET(ITEMS, ITM_KEYNUM);
+      ASSERT_EQ(ERRORCODE(), 0);
+    }
+    c.change(ITM);
+    PUT(ITEMS);
+    ASSERT_EQ(ERRORCODE(), 0) << ERROR() << FILEERROR();
+    std::int64_t amountSeen = 0;
+    for (;;) {
+      NEXT(ITEMS);
+      if (ERRORCODE() != 0) break;
+      got.push_back(static_cast<long>(ITM.NUM.raw()));
+      if (got.back() == c.target) amountSeen = ITM.AMOUNT.raw();
+    }
+    EXPECT_EQ(got, c.expect);
+    if (c.byGet) {
+      EXPECT_EQ(amountSeen, 950) << "the page kept the record's old image";
+    }
+    ITM = ITEM_RECORD{};
+    ITM.NAME = c.nameAfter;
+    SET(ITM_KEYNAME, ITM_KEYNAME);
+    std::vector<long> named = read(true);
+    EXPECT_NE(std::find(named.begin(), named.end(), c.numAfter), named.end());
+  }
+}
+
+// A PUT that changes no key column still watches the stored record.
+TEST_F(Indexed, PutWithoutKeyChangeSeesAnotherStationsChange) {
+  add(1, "Uno");
+  ITM.NUM = 1;
+  GET(ITEMS, ITM_KEYNUM);
+  ASSERT_EQ(ERRORCODE(), 0);
+  sqlite3* db;
+  ASSERT_EQ(sqlite3_open(path("ITEMS.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE ITEM SET rec=zeroblob(length(rec))", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ITM.AMOUNT = Dec::parse("1.25");
+  PUT(ITEMS);
+  EXPECT_EQ(ERRORCODE(), RecordChangedErr);
+}
+
+// A repeated GET by the same key values sees every write made since, in an exclusive open
+// (where it may reuse the last result) as in a shared one.
+TEST_F(Indexed, RepeatedGetSeesWritesSinceTheLast) {
+  for (unsigned mode : {0x12u, 0x42u}) {
+    SCOPED_TRACE(mode);
+    CLOSE(ITEMS);
+    OPEN(ITEMS, mode);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EMPTY(ITEMS);
+    add(1, "Uno");
+    auto getName = [](long num) {
+      ITM = ITEM_RECORD{};
+      ITM.NUM = num;
+      GET(ITEMS, ITM_KEYNUM);
+      return ERRORCODE() == 0 ? ITM.NAME.clip() : "#" + std::to_string(ERRORCODE());
+    };
+    EXPECT_EQ(getName(1), "Uno");
+    ITM.NAME = "Changed";  // the buffer changed, not the file
+    EXPECT_EQ(getName(1), "Uno");
+    ITM.NAME = "Eins";
+    PUT(ITEMS);
+    EXPECT_EQ(getName(1), "Eins");
+    EXPECT_EQ(getName(2), "#35");
+    add(2, "Dos");
+    EXPECT_EQ(getName(2), "Dos");
+    std::thread([] {  // another thread of this process writes too
+      ITM = ITEM_RECORD{};
+      ITM.NUM = 2;
+      GET(ITEMS, ITM_KEYNUM);
+      DELETE(ITEMS);
+      endThread();
+    }).join();
+    EXPECT_EQ(getName(2), "#35");
+  }
 }
