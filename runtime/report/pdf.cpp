@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <vector>
 
 extern char** environ;
@@ -90,18 +91,26 @@ std::string content(const PageImage& p, const std::map<int, int>& fontRes) {
 
 }  // namespace
 
-std::string pdfDocument(const PageList& pages) {
-  if (pages.empty()) return {};
-  std::vector<std::string> objs;  // object n is objs[n - 1]
-  auto add = [&](std::string body) {
-    objs.push_back(std::move(body));
-    return static_cast<int>(objs.size());
+namespace {
+
+// Writes the document object by object: catalog and page tree first (the pages' object numbers
+// follow from the fonts), then the fonts, then each page as it is read, so no more than one
+// page is ever built in memory.
+bool writeDocument(const PageList& pages, std::ostream& out) {
+  if (pages.empty()) return false;
+  std::uint64_t at = 0;
+  std::vector<std::uint64_t> offsets;  // of object n at n - 1
+  auto emit = [&](const std::string& bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    at += bytes.size();
   };
-  add("");  // 1: catalog
-  add("");  // 2: page tree
+  auto object = [&](const std::string& body) {
+    offsets.push_back(at);
+    emit(std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n");
+    return static_cast<int>(offsets.size());
+  };
 
   // The faces the pages use, each embedded once.
-  std::map<int, int> fontObj;  // face index -> font object
   std::map<int, int> fontRes;  // face index -> resource number
   for (auto& p : pages)
     for (auto& t : p.texts) {
@@ -109,16 +118,29 @@ std::string pdfDocument(const PageList& pages) {
       if (fontRes.count(i)) continue;
       fontRes[i] = static_cast<int>(fontRes.size()) + 1;
     }
+  std::map<int, std::string> ttfs;
+  int objects = 2;
+  for (auto& [i, res] : fontRes) {
+    const FontFace& face = fontFace(fontOfIndex(i));
+    std::string ttf = face.loaded ? readFile(face.path) : std::string();
+    objects += ttf.empty() ? 2 : 3;
+    ttfs[i] = std::move(ttf);
+  }
+  std::string kids;
+  for (std::size_t k = 0; k < pages.size(); ++k) kids += std::to_string(objects + 2 * static_cast<int>(k) + 2) + " 0 R ";
+
+  emit("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  std::map<int, int> fontObj;  // face index -> font object
   for (auto& [i, res] : fontRes) {
     const FontFace& face = fontFace(fontOfIndex(i));
     auto em = [&](int units) { return num(units * 1000.0 / face.unitsPerEm); };
     int file = 0;
-    if (face.loaded) {
-      std::string ttf = readFile(face.path);
-      if (!ttf.empty())
-        file = add("<< /Length " + std::to_string(ttf.size()) + " /Length1 " + std::to_string(ttf.size()) +
-                   " >>\nstream\n" + ttf + "\nendstream");
-    }
+    const std::string& ttf = ttfs[i];
+    if (!ttf.empty())
+      file = object("<< /Length " + std::to_string(ttf.size()) + " /Length1 " + std::to_string(ttf.size()) +
+                    " >>\nstream\n" + ttf + "\nendstream");
     unsigned flags = 32 | (face.fixedPitch ? 1u : 0u) | (i & 2 ? 64u : 0u);
     std::string desc = "<< /Type /FontDescriptor /FontName /" + face.postName + " /Flags " + std::to_string(flags) +
                        " /FontBBox [" + em(face.xMin) + " " + em(face.yMin) + " " + em(face.xMax) + " " + em(face.yMax) +
@@ -127,63 +149,59 @@ std::string pdfDocument(const PageList& pages) {
                        (i & 1 ? "120" : "80");
     if (file) desc += " /FontFile2 " + std::to_string(file) + " 0 R";
     desc += " >>";
-    int d = add(desc);
+    int d = object(desc);
     std::string widths;
     for (int c = 32; c <= 255; ++c) {
       widths += em(face.advanceOf(unicodeOf1252(static_cast<unsigned char>(c))));
       widths += c % 16 == 15 ? "\n" : " ";
     }
-    fontObj[i] = add("<< /Type /Font /Subtype /TrueType /BaseFont /" + face.postName +
-                     " /FirstChar 32 /LastChar 255 /Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
-                     std::to_string(d) + " 0 R >>");
+    fontObj[i] = object("<< /Type /Font /Subtype /TrueType /BaseFont /" + face.postName +
+                        " /FirstChar 32 /LastChar 255 /Widths [" + widths +
+                        "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(d) + " 0 R >>");
   }
+  ttfs.clear();
   std::string fonts = "<<";
   for (auto& [i, res] : fontRes) fonts += " /F" + std::to_string(res) + " " + std::to_string(fontObj[i]) + " 0 R";
   fonts += " >>";
 
-  std::string kids;
   for (auto& p : pages) {
     std::string c = content(p, fontRes);
-    int cs = add("<< /Length " + std::to_string(c.size()) + " >>\nstream\n" + c + "endstream");
-    int pg = add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(pt(p.width)) + " " + num(pt(p.height)) +
-                 "] /Resources << /Font " + fonts + " >> /Contents " + std::to_string(cs) + " 0 R >>");
-    kids += std::to_string(pg) + " 0 R ";
+    int cs = object("<< /Length " + std::to_string(c.size()) + " >>\nstream\n" + c + "endstream");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(pt(p.width)) + " " + num(pt(p.height)) +
+           "] /Resources << /Font " + fonts + " >> /Contents " + std::to_string(cs) + " 0 R >>");
   }
-  objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
 
-  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t n = 0; n < objs.size(); ++n) {
-    offsets.push_back(out.size());
-    out += std::to_string(n + 1) + " 0 obj\n" + objs[n] + "\nendobj\n";
-  }
-  std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
+  std::uint64_t xref = at;
+  std::string tail = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::uint64_t off : offsets) {
     char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(off));
+    tail += line;
   }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  tail += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  emit(tail);
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::string pdfDocument(const PageList& pages) {
+  std::ostringstream out;
+  if (!writeDocument(pages, out)) return {};
+  return std::move(out).str();
 }
 
 bool writePdf(const PageList& pages, const std::string& path) {
-  std::string doc = pdfDocument(pages);
-  if (doc.empty()) return false;
+  if (pages.empty()) return false;
   std::string tmp = path + ".part";
+  bool ok;
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(doc.data(), static_cast<std::streamsize>(doc.size()));
-    if (!out.flush()) {
-      std::remove(tmp.c_str());
-      return false;
-    }
+    ok = writeDocument(pages, out) && out.flush();
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     return false;
   }
