@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "runtime/core/datetime.h"
@@ -238,19 +239,8 @@ int main(int argc, char** argv) {
   }
   long rss[2] = {0, 0};
   const long sizes[2] = {100000, 1000000};
-  for (int k = 0; k < 2; ++k) {
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::string n = std::to_string(sizes[k]);
-      execl("/proc/self/exe", argv[0], n.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    struct rusage ru;
-    wait4(pid, &status, 0, &ru);
-    rss[k] = ru.ru_maxrss;
-  }
+  for (int k = 0; k < 2; ++k)
+    if ((rss[k] = bench::runChild(argv[0], sizes[k])) < 0) return 1;
   std::printf("peak RSS: %ld KiB at 100,000, %ld KiB at 1,000,000 (+%.1f %%; goal +10 %%)\n", rss[0], rss[1],
               100.0 * (rss[1] - rss[0]) / rss[0]);
   return 0;

@@ -238,6 +238,7 @@ struct Conn {
   bool txLost = false;  // SQLite ended it by itself (disk full, I/O error): nothing more joins it
   ErrorState txLostError;
   bool inBatch = false;
+  bool reading = false;  // a read transaction of beginReads() is open
   int streams = 0;  // files streaming on this connection
   std::int64_t batchRows = 0;
   std::chrono::steady_clock::time_point batchStart;
@@ -379,7 +380,18 @@ bool exec(sqlite3* db, const std::string& sql) {
 // Counts failed statements and commits, which may have undone writes of any file.
 std::atomic<std::uint64_t> failures{0};
 
+// Ends a read transaction of beginReads(): before anything that writes or needs none open.
+void endReading(Conn& c) {
+  if (!c.reading) return;
+  c.reading = false;
+  if (c.db && !sqlite3_get_autocommit(c.db)) {
+    ErrorState keep = saveError();
+    if (exec(c.db, "COMMIT")) restoreError(keep);
+  }
+}
+
 void commitBatch(Conn& c) {
+  endReading(c);
   if (!c.inBatch || c.tx) return;
   c.inBatch = false;
   if (!sqlite3_get_autocommit(c.db)) {
@@ -621,6 +633,7 @@ struct Driver {
     }
     if (a && a->conn && sqlite3_get_autocommit(a->db())) {
       Conn& c = *a->conn;
+      c.reading = false;
       if (c.inBatch) c.inBatch = false;
       if (c.tx && !c.txLost) {
         c.txLost = true;
@@ -876,6 +889,7 @@ struct Driver {
       setError(AccessDeniedErr);
       return false;
     }
+    if (a && a->conn) endReading(*a->conn);  // a write would hold the file's write lock to the slice's end
     // A transaction that SQLite ended by itself takes no more writes: they would commit alone.
     if (a && a->conn && a->conn->tx && a->conn->txLost) {
       setDriverError("the transaction was rolled back after an earlier failure", "0");
@@ -1930,7 +1944,18 @@ void releaseReads() {
   for (auto& a : session.att)
     if (a)
       for (auto& kv : a->stmts) sqlite3_reset(kv.second);
+  endReading(session.main);
 }
+
+void beginReads() {
+  Conn& c = session.main;
+  if (!c.db || c.tx || c.inBatch || c.reading) return;
+  ErrorState keep = saveError();
+  if (exec(c.db, "BEGIN")) c.reading = true;
+  restoreError(keep);
+}
+
+void endReads() { endReading(session.main); }
 
 void endThread() { session.end(); }
 

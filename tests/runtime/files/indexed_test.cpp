@@ -668,3 +668,56 @@ TEST_F(Indexed, RepeatedGetSeesWritesSinceTheLast) {
     EXPECT_EQ(getName(2), "#35");
   }
 }
+
+// Reads between beginReads() and endReads() share one read transaction; whatever writes in the
+// middle of it ends it first, so the write is kept at once, and endReads() lets the file go.
+TEST_F(Indexed, ReadsInOneTransaction) {
+  auto otherStationWrites = [this] {
+    sqlite3* db;
+    sqlite3_open(path("ITEMS.DB").c_str(), &db);
+    int rc = sqlite3_exec(db, "UPDATE ITEM SET \"NAME\"=\"NAME\" WHERE 0", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+  };
+  struct Case {
+    const char* what;
+    void (*write)();
+    long records;  // seen by another station right after
+  };
+  const std::vector<Case> cases = {
+      {"PUT", [] { ITM.NAME = "w"; PUT(ITEMS); }, 3},
+      {"ADD", [] { ITM.NUM = 9; ADD(ITEMS); }, 4},
+      {"DELETE", [] { DELETE(ITEMS); }, 2},
+      {"BUILD", [] { BUILD(ITEMS); }, 3},
+      {"CLOSE", [] { CLOSE(ITEMS); }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!ITEMS.isOpen()) OPEN(ITEMS, 0x42);
+    EMPTY(ITEMS);
+    for (long n = 1; n <= 3; ++n) add(n, "r");
+    beginReads();
+    SET(ITM_KEYNUM);
+    NEXT(ITEMS);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EXPECT_EQ(otherStationWrites(), SQLITE_BUSY) << "the slice holds its shared lock";
+    c.write();
+    EXPECT_EQ(ERRORCODE(), 0) << ERROR() << FILEERROR();
+    EXPECT_EQ(otherStationWrites(), SQLITE_OK);
+    sqlite3* db;
+    sqlite3_open(path("ITEMS.DB").c_str(), &db);
+    sqlite3_stmt* s;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM ITEM", -1, &s, nullptr);
+    sqlite3_step(s);
+    EXPECT_EQ(sqlite3_column_int(s, 0), c.records);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    endReads();
+  }
+  if (!ITEMS.isOpen()) OPEN(ITEMS, 0x42);
+  beginReads();
+  SET(ITM_KEYNUM);
+  NEXT(ITEMS);
+  endReads();
+  EXPECT_EQ(otherStationWrites(), SQLITE_OK);
+}
