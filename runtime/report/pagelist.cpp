@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -108,6 +109,11 @@ struct PageList::Spill {
   std::mutex m;
   int fd = -1;
   std::uint64_t end = 0;
+  std::uint64_t serial = nextSerial();  // names the file in the threads' caches
+  static std::uint64_t nextSerial() {
+    static std::atomic<std::uint64_t> n{0};
+    return ++n;
+  }
   Spill() {
     const char* dir = std::getenv("TMPDIR");
     std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/tq-pages-XXXXXX";
@@ -142,30 +148,23 @@ struct PageList::Spill {
   }
 };
 
-// The pages last read back.
+// The pages this thread read back last: a page stays while the thread reads fewer than kPages
+// others, whatever other threads read.
 struct PageList::Cache {
   static constexpr std::size_t kPages = 8;
-  std::mutex m;
-  std::vector<std::pair<std::size_t, std::shared_ptr<PageImage>>> pages;
+  struct Entry {
+    std::uint64_t serial = 0, at = 0;
+    std::shared_ptr<PageImage> page;
+  };
+  Entry pages[kPages];
   std::size_t next = 0;
 };
 
 PageList::PageList(std::initializer_list<PageImage> pages) {
   for (const PageImage& p : pages) push_back(p);
 }
-PageList::PageList(const PageList& o) : held_(o.held_), spilled_(o.spilled_), spill_(o.spill_) {
-  if (!spilled_.empty()) cache_ = std::make_shared<Cache>();
-}
-PageList& PageList::operator=(const PageList& o) {
-  if (this != &o) {
-    held_ = o.held_;
-    spilled_ = o.spilled_;
-    spill_ = o.spill_;
-    cache_.reset();
-    if (!spilled_.empty()) cache_ = std::make_shared<Cache>();
-  }
-  return *this;
-}
+PageList::PageList(const PageList& o) = default;
+PageList& PageList::operator=(const PageList& o) = default;
 PageList::PageList(PageList&&) noexcept = default;
 PageList& PageList::operator=(PageList&&) noexcept = default;
 PageList::~PageList() = default;
@@ -176,7 +175,6 @@ void PageList::push_back(PageImage page) {
     return;
   }
   if (!spill_) spill_ = std::make_shared<Spill>();
-  if (!cache_) cache_ = std::make_shared<Cache>();
   std::string bytes = encodePage(page);
   Extent e{0, static_cast<std::uint32_t>(bytes.size())};
   if (bytes.size() > UINT32_MAX || !spill_->write(bytes, e.at))
@@ -185,21 +183,16 @@ void PageList::push_back(PageImage page) {
 }
 
 std::shared_ptr<PageImage> PageList::load(std::size_t i) const {
-  Cache& c = *cache_;
-  std::lock_guard lk(c.m);
-  for (auto& [n, p] : c.pages)
-    if (n == i) return p;
+  thread_local Cache cache;
   const Extent& e = spilled_[i - held_.size()];
+  for (auto& entry : cache.pages)
+    if (entry.page && entry.serial == spill_->serial && entry.at == e.at) return entry.page;
   std::string bytes;
   if (!spill_->read(e.at, e.bytes, bytes))
     throw std::runtime_error("the report's pages could not be read back from their temporary file");
   auto p = std::make_shared<PageImage>(decodePage(bytes));
-  if (c.pages.size() < Cache::kPages) {
-    c.pages.emplace_back(i, p);
-  } else {
-    c.pages[c.next] = {i, p};
-    c.next = (c.next + 1) % Cache::kPages;
-  }
+  cache.pages[cache.next] = {spill_->serial, e.at, p};
+  cache.next = (cache.next + 1) % Cache::kPages;
   return p;
 }
 

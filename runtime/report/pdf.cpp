@@ -25,14 +25,32 @@ namespace tq {
 namespace {
 
 // Numbers in PDF syntax, independent of the process's locale.
-std::string num(double v) {
+std::string_view numIn(char (&buf)[32], double v) {
   if (std::fabs(v) < 0.0005) v = 0;
-  char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  std::string s(buf, r.ptr);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
+  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  while (!s.empty() && s.back() == '0') s.remove_suffix(1);
+  if (!s.empty() && s.back() == '.') s.remove_suffix(1);
+  return s == "-0" ? std::string_view("0") : s;
+}
+std::string num(double v) {
+  char buf[32];
+  return std::string(numIn(buf, v));
+}
+// Appends texts and numbers (in PDF syntax) to a page's content without temporaries.
+void append(std::string& s, std::string_view t) { s += t; }
+void append(std::string& s, double v) {
+  char buf[32];
+  s += numIn(buf, v);
+}
+void append(std::string& s, int v) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+template <class... T>
+void add(std::string& s, const T&... parts) {
+  (append(s, parts), ...);
 }
 double pt(int mils) { return mils * 72.0 / kReportUnitsPerInch; }
 
@@ -67,22 +85,30 @@ std::string rgb(int c) {
 
 std::string content(const PageImage& p, const std::map<int, int>& fontRes) {
   std::string s;
+  s.reserve(64 * (p.boxes.size() + p.lines.size() + p.texts.size()) + 8);
   const double H = pt(p.height);
   for (auto& b : p.boxes) {
     double x = pt(b.at.x), y = H - pt(b.at.y + b.at.h), w = pt(b.at.w), h = pt(b.at.h);
-    std::string rect = num(x) + " " + num(y) + " " + num(w) + " " + num(h) + " re ";
-    if (b.fill >= 0) s += rgb(b.fill) + " rg " + rect + "f\n";
-    if (b.lineWidth > 0) s += "0 G " + num(pt(b.lineWidth)) + " w " + rect + "S\n";
+    auto rect = [&] { add(s, x, " ", y, " ", w, " ", h, " re "); };
+    if (b.fill >= 0) {
+      add(s, rgb(b.fill), " rg ");
+      rect();
+      s += "f\n";
+    }
+    if (b.lineWidth > 0) {
+      add(s, "0 G ", pt(b.lineWidth), " w ");
+      rect();
+      s += "S\n";
+    }
   }
   for (auto& l : p.lines) {
     if (l.width <= 0) continue;
-    s += "0 G " + num(pt(l.width)) + " w " + num(pt(l.x1)) + " " + num(H - pt(l.y1)) + " m " + num(pt(l.x2)) + " " +
-         num(H - pt(l.y2)) + " l S\n";
+    add(s, "0 G ", pt(l.width), " w ", pt(l.x1), " ", H - pt(l.y1), " m ", pt(l.x2), " ", H - pt(l.y2), " l S\n");
   }
   if (!p.texts.empty()) s += "0 g\n";
   for (auto& t : p.texts) {
-    s += "BT /F" + std::to_string(fontRes.at(faceIndex(t.font))) + " " + std::to_string(t.font.size) + " Tf 1 0 0 1 " +
-         num(pt(t.x)) + " " + num(H - pt(t.baseline)) + " Tm (";
+    add(s, "BT /F", fontRes.at(faceIndex(t.font)), " ", t.font.size, " Tf 1 0 0 1 ", pt(t.x), " ", H - pt(t.baseline),
+        " Tm (");
     for (char c : t.text) putByte(s, static_cast<unsigned char>(c));
     s += ") Tj ET\n";
   }
@@ -100,14 +126,20 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
   if (pages.empty()) return false;
   std::uint64_t at = 0;
   std::vector<std::uint64_t> offsets;  // of object n at n - 1
-  auto emit = [&](const std::string& bytes) {
+  auto emit = [&](std::string_view bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     at += bytes.size();
   };
-  auto object = [&](const std::string& body) {
+  // An object from its pieces, written as they are (a page's content is not copied again).
+  auto object = [&](std::initializer_list<std::string_view> body) {
     offsets.push_back(at);
-    emit(std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n");
+    emit(std::to_string(offsets.size()) + " 0 obj\n");
+    for (std::string_view piece : body) emit(piece);
+    emit("\nendobj\n");
     return static_cast<int>(offsets.size());
+  };
+  auto stream = [&](const std::string& dict, const std::string& data, std::string_view end) {
+    return object({"<< /Length " + std::to_string(data.size()) + dict + " >>\nstream\n", data, end});
   };
 
   // The faces the pages use, each embedded once.
@@ -130,17 +162,15 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
   for (std::size_t k = 0; k < pages.size(); ++k) kids += std::to_string(objects + 2 * static_cast<int>(k) + 2) + " 0 R ";
 
   emit("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
-  object("<< /Type /Catalog /Pages 2 0 R >>");
-  object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  object({"<< /Type /Catalog /Pages 2 0 R >>"});
+  object({"<< /Type /Pages /Kids [", kids, "] /Count " + std::to_string(pages.size()) + " >>"});
   std::map<int, int> fontObj;  // face index -> font object
   for (auto& [i, res] : fontRes) {
     const FontFace& face = fontFace(fontOfIndex(i));
     auto em = [&](int units) { return num(units * 1000.0 / face.unitsPerEm); };
     int file = 0;
     const std::string& ttf = ttfs[i];
-    if (!ttf.empty())
-      file = object("<< /Length " + std::to_string(ttf.size()) + " /Length1 " + std::to_string(ttf.size()) +
-                    " >>\nstream\n" + ttf + "\nendstream");
+    if (!ttf.empty()) file = stream(" /Length1 " + std::to_string(ttf.size()), ttf, "\nendstream");
     unsigned flags = 32 | (face.fixedPitch ? 1u : 0u) | (i & 2 ? 64u : 0u);
     std::string desc = "<< /Type /FontDescriptor /FontName /" + face.postName + " /Flags " + std::to_string(flags) +
                        " /FontBBox [" + em(face.xMin) + " " + em(face.yMin) + " " + em(face.xMax) + " " + em(face.yMax) +
@@ -149,15 +179,15 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
                        (i & 1 ? "120" : "80");
     if (file) desc += " /FontFile2 " + std::to_string(file) + " 0 R";
     desc += " >>";
-    int d = object(desc);
+    int d = object({desc});
     std::string widths;
     for (int c = 32; c <= 255; ++c) {
       widths += em(face.advanceOf(unicodeOf1252(static_cast<unsigned char>(c))));
       widths += c % 16 == 15 ? "\n" : " ";
     }
-    fontObj[i] = object("<< /Type /Font /Subtype /TrueType /BaseFont /" + face.postName +
-                        " /FirstChar 32 /LastChar 255 /Widths [" + widths +
-                        "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(d) + " 0 R >>");
+    fontObj[i] = object({"<< /Type /Font /Subtype /TrueType /BaseFont /" + face.postName +
+                             " /FirstChar 32 /LastChar 255 /Widths [" + widths +
+                             "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(d) + " 0 R >>"});
   }
   ttfs.clear();
   std::string fonts = "<<";
@@ -166,9 +196,10 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
 
   for (auto& p : pages) {
     std::string c = content(p, fontRes);
-    int cs = object("<< /Length " + std::to_string(c.size()) + " >>\nstream\n" + c + "endstream");
-    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(pt(p.width)) + " " + num(pt(p.height)) +
-           "] /Resources << /Font " + fonts + " >> /Contents " + std::to_string(cs) + " 0 R >>");
+    int cs = stream("", c, "endstream");
+    object({"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(pt(p.width)) + " " + num(pt(p.height)) +
+                "] /Resources << /Font ",
+            fonts, " >> /Contents " + std::to_string(cs) + " 0 R >>"});
   }
 
   std::uint64_t xref = at;

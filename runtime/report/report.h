@@ -158,8 +158,8 @@ struct PageImage {
 
 // The finished pages of a report. The first few are kept as they are; the others are written
 // compactly to a temporary file and read back when asked for, so a long report holds little
-// memory. A page read back is one of a few kept at a time: use a reference to it before asking
-// for many others, or keep share(i). Copies share the file (it is only appended to).
+// memory. A page read back is one of the few a thread keeps: use a reference to it before the
+// thread asks for many others, or keep share(i). Copies share the file (it is only appended to).
 class PageList {
  public:
   static constexpr std::size_t kHeld = 16;  // pages kept in memory before the others spill
@@ -217,7 +217,6 @@ class PageList {
   };
   std::vector<Extent> spilled_;
   std::shared_ptr<Spill> spill_;
-  std::shared_ptr<Cache> cache_;  // of this list alone
 };
 using SharedPages = std::shared_ptr<const PageList>;
 
