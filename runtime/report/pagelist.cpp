@@ -49,6 +49,12 @@ std::string encodePage(const PageImage& pg) {
   put(o, static_cast<std::int32_t>(pg.boxes.size()));
   for (const PageBox& b : pg.boxes)
     for (int v : {b.at.x, b.at.y, b.at.w, b.at.h, b.lineWidth, b.fill}) put(o, v);
+  put(o, static_cast<std::int32_t>(pg.pictures.size()));
+  for (const PagePicture& pic : pg.pictures) {
+    for (int v : {pic.at.x, pic.at.y, pic.at.w, pic.at.h}) put(o, v);
+    put(o, pic.name);
+    put(o, pic.itemName);
+  }
   put(o, static_cast<std::int32_t>(pg.lines.size()));
   for (const PageLine& l : pg.lines)
     for (int v : {l.x1, l.y1, l.x2, l.y2, l.width}) put(o, v);
@@ -75,6 +81,12 @@ PageImage decodePage(const std::string& s) {
     b.at = {r.i32(), r.i32(), r.i32(), r.i32()};
     b.lineWidth = r.i32();
     b.fill = r.i32();
+  }
+  pg.pictures.resize(count());
+  for (PagePicture& pic : pg.pictures) {
+    pic.at = {r.i32(), r.i32(), r.i32(), r.i32()};
+    pic.name = r.str();
+    pic.itemName = r.str();
   }
   pg.lines.resize(count());
   for (PageLine& l : pg.lines) {

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -83,7 +84,7 @@ std::string rgb(int c) {
   return num(((c >> 16) & 0xFF) / 255.0) + " " + num(((c >> 8) & 0xFF) / 255.0) + " " + num((c & 0xFF) / 255.0);
 }
 
-std::string content(const PageImage& p, const std::map<int, int>& fontRes) {
+std::string content(const PageImage& p, const std::map<int, int>& fontRes, const std::map<std::string, int>& imageRes) {
   std::string s;
   s.reserve(64 * (p.boxes.size() + p.lines.size() + p.texts.size()) + 8);
   const double H = pt(p.height);
@@ -100,6 +101,14 @@ std::string content(const PageImage& p, const std::map<int, int>& fontRes) {
       rect();
       s += "S\n";
     }
+  }
+  for (auto& pic : p.pictures) {
+    auto it = imageRes.find(pic.name);
+    auto r = findReportPicture(pic.name);
+    if (it == imageRes.end() || !r) continue;
+    ReportRect f = fitPicture(pic.at, r->width, r->height);
+    s += "q " + num(pt(f.w)) + " 0 0 " + num(pt(f.h)) + " " + num(pt(f.x)) + " " + num(H - pt(f.y + f.h)) + " cm /Im" +
+         std::to_string(it->second) + " Do Q\n";
   }
   for (auto& l : p.lines) {
     if (l.width <= 0) continue;
@@ -138,8 +147,10 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
     emit("\nendobj\n");
     return static_cast<int>(offsets.size());
   };
-  auto stream = [&](const std::string& dict, const std::string& data, std::string_view end) {
-    return object({"<< /Length " + std::to_string(data.size()) + dict + " >>\nstream\n", data, end});
+  // A stream object: its dictionary's entries before and after /Length, the data, how it ends.
+  auto stream = [&](const std::string& before, const std::string& after, const std::string& data,
+                    std::string_view end) {
+    return object({"<<" + before + " /Length " + std::to_string(data.size()) + after + " >>\nstream\n", data, end});
   };
 
   // The faces the pages use, each embedded once.
@@ -158,6 +169,35 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
     objects += ttf.empty() ? 2 : 3;
     ttfs[i] = std::move(ttf);
   }
+  // The pictures' samples, made first: their objects come before the pages'.
+  struct Picture {
+    std::string name, dims, rgb, alpha;  // alpha empty: opaque
+  };
+  std::vector<Picture> pictures;
+  std::map<std::string, int> imageRes;  // name -> resource number
+  for (auto& p : pages)
+    for (auto& pic : p.pictures) {
+      if (imageRes.count(pic.name)) continue;
+      auto r = findReportPicture(pic.name);
+      if (!r || r->width <= 0 || r->height <= 0 ||
+          r->argb.size() != static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height))
+        continue;
+      Picture made{pic.name, " /Width " + std::to_string(r->width) + " /Height " + std::to_string(r->height), {}, {}};
+      bool transparent = false;
+      for (std::uint32_t px : r->argb) {
+        unsigned a = px >> 24;
+        // Transparent pixels are white so that viewers without soft masks show paper.
+        made.rgb += static_cast<char>(a ? (px >> 16) & 0xFF : 0xFF);
+        made.rgb += static_cast<char>(a ? (px >> 8) & 0xFF : 0xFF);
+        made.rgb += static_cast<char>(a ? px & 0xFF : 0xFF);
+        made.alpha += static_cast<char>(a);
+        transparent = transparent || a != 0xFF;
+      }
+      if (!transparent) made.alpha.clear();
+      objects += transparent ? 2 : 1;
+      pictures.push_back(std::move(made));
+      imageRes[pic.name] = static_cast<int>(imageRes.size()) + 1;
+    }
   std::string kids;
   for (std::size_t k = 0; k < pages.size(); ++k) kids += std::to_string(objects + 2 * static_cast<int>(k) + 2) + " 0 R ";
 
@@ -170,7 +210,7 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
     auto em = [&](int units) { return num(units * 1000.0 / face.unitsPerEm); };
     int file = 0;
     const std::string& ttf = ttfs[i];
-    if (!ttf.empty()) file = stream(" /Length1 " + std::to_string(ttf.size()), ttf, "\nendstream");
+    if (!ttf.empty()) file = stream("", " /Length1 " + std::to_string(ttf.size()), ttf, "\nendstream");
     unsigned flags = 32 | (face.fixedPitch ? 1u : 0u) | (i & 2 ? 64u : 0u);
     std::string desc = "<< /Type /FontDescriptor /FontName /" + face.postName + " /Flags " + std::to_string(flags) +
                        " /FontBBox [" + em(face.xMin) + " " + em(face.yMin) + " " + em(face.xMax) + " " + em(face.yMax) +
@@ -190,16 +230,31 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
                              "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(d) + " 0 R >>"});
   }
   ttfs.clear();
+  // The pictures, each embedded once: RGB samples, and a soft mask where they are transparent.
+  std::map<std::string, int> imageObj;
+  for (auto& pic : pictures) {
+    int mask = 0;
+    if (!pic.alpha.empty())
+      mask = stream(" /Type /XObject /Subtype /Image" + pic.dims + " /ColorSpace /DeviceGray /BitsPerComponent 8", "",
+                    pic.alpha, "\nendstream");
+    imageObj[pic.name] = stream(" /Type /XObject /Subtype /Image" + pic.dims + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+                                    (mask ? " /SMask " + std::to_string(mask) + " 0 R" : std::string()),
+                                "", pic.rgb, "\nendstream");
+  }
+  pictures.clear();
+  std::string images;
+  for (auto& [name, res] : imageRes) images += " /Im" + std::to_string(res) + " " + std::to_string(imageObj[name]) + " 0 R";
   std::string fonts = "<<";
   for (auto& [i, res] : fontRes) fonts += " /F" + std::to_string(res) + " " + std::to_string(fontObj[i]) + " 0 R";
   fonts += " >>";
 
   for (auto& p : pages) {
-    std::string c = content(p, fontRes);
-    int cs = stream("", c, "endstream");
+    std::string c = content(p, fontRes, imageRes);
+    int cs = stream("", "", c, "endstream");
     object({"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(pt(p.width)) + " " + num(pt(p.height)) +
                 "] /Resources << /Font ",
-            fonts, " >> /Contents " + std::to_string(cs) + " 0 R >>"});
+            fonts, images.empty() ? std::string() : " /XObject <<" + images + " >>",
+            " >> /Contents " + std::to_string(cs) + " 0 R >>"});
   }
 
   std::uint64_t xref = at;

@@ -232,6 +232,7 @@ PageImage varied(int n) {
   p.height = 11000 - n;
   p.boxes.push_back({{10 + n, 20, 300, 40}, n % 3, n % 2 ? 0xE0E0E0 : -1});
   p.lines.push_back({1, 2 + n, 3, 4, 10 + n});
+  p.pictures.push_back({{5, 6 + n, 70, 80}, "logo" + std::to_string(n % 3), n % 2 ? "LOGO" : ""});
   for (int k = 0; k < 3; ++k) {
     PageText t;
     t.x = 100 * k + n;
@@ -255,6 +256,12 @@ void expectSame(const PageImage& a, const PageImage& b) {
     EXPECT_EQ(a.boxes[i].at, b.boxes[i].at);
     EXPECT_EQ(a.boxes[i].lineWidth, b.boxes[i].lineWidth);
     EXPECT_EQ(a.boxes[i].fill, b.boxes[i].fill);
+  }
+  ASSERT_EQ(a.pictures.size(), b.pictures.size());
+  for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+    EXPECT_EQ(a.pictures[i].at, b.pictures[i].at);
+    EXPECT_EQ(a.pictures[i].name, b.pictures[i].name);
+    EXPECT_EQ(a.pictures[i].itemName, b.pictures[i].itemName);
   }
   ASSERT_EQ(a.lines.size(), b.lines.size());
   for (std::size_t i = 0; i < a.lines.size(); ++i) {
