@@ -690,6 +690,12 @@ TEST_F(Indexed, ReadsInOneTransaction) {
       {"DELETE", [] { DELETE(ITEMS); }, 2},
       {"BUILD", [] { BUILD(ITEMS); }, 3},
       {"CLOSE", [] { CLOSE(ITEMS); }, 3},
+      {"LOGOUT", [] {
+         LOGOUT(1, ITEMS);
+         ITM.NAME = "t";
+         PUT(ITEMS);
+         COMMIT();
+       }, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
