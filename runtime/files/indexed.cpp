@@ -262,6 +262,7 @@ struct Conn {
   bool txLost = false;  // SQLite ended it by itself (disk full, I/O error): nothing more joins it
   ErrorState txLostError;
   bool inBatch = false;
+  bool reading = false;  // a read transaction of beginReads() is open
   int streams = 0;  // files streaming on this connection
   std::int64_t batchRows = 0;
   std::chrono::steady_clock::time_point batchStart;
@@ -319,6 +320,14 @@ struct ThreadFile {
   std::string currentStored;
   bool streaming = false;
   std::int64_t maxPages = 0;
+  // The last GET by a key, found or not; reused only while no one may have written the file.
+  struct LastGet {
+    int key = -1;
+    std::uint64_t version = 0, failures = 0;
+    std::vector<Value> vals;
+    std::int64_t id = 0;  // 0: not found
+    std::string stored;
+  } lastGet;
 
   void resetSequence() {
     cacheCount = 0;
@@ -392,12 +401,29 @@ bool exec(sqlite3* db, const std::string& sql) {
   return true;
 }
 
+// Counts failed statements and commits, which may have undone writes of any file.
+std::atomic<std::uint64_t> failures{0};
+
+// Ends a read transaction of beginReads(): before anything that writes or needs none open.
+void endReading(Conn& c) {
+  if (!c.reading) return;
+  c.reading = false;
+  if (c.db && !sqlite3_get_autocommit(c.db)) {
+    ErrorState keep = saveError();
+    if (exec(c.db, "COMMIT")) restoreError(keep);
+  }
+}
+
 void commitBatch(Conn& c) {
+  endReading(c);
   if (!c.inBatch || c.tx) return;
   c.inBatch = false;
   if (!sqlite3_get_autocommit(c.db)) {
     ErrorState keep = saveError();
-    if (exec(c.db, "COMMIT")) restoreError(keep);
+    if (exec(c.db, "COMMIT"))
+      restoreError(keep);
+    else
+      ++failures;
   }
 }
 
@@ -583,7 +609,7 @@ void setAttachLimitForTests(int n) { attachLimitOverride = n; }
 namespace {
 
 enum StmtId : int {
-  kInsert = 1, kInsertId, kUpdate, kDelete, kById, kCount, kMaxId, kLayout, kCodec, kEmpty,
+  kInsert = 1, kInsertId, kUpdate, kUpdateRec, kDelete, kById, kCount, kMaxId, kLayout, kCodec, kEmpty,
   kPage = 100,  // + key*8 + dir*2 + bounded (key -1 = file order → slot 0)
   kGetEq = 1000,  // + key
   kKeyOf = 2000,
@@ -602,6 +628,29 @@ struct Driver {
     for (std::size_t c : sh.keys[static_cast<std::size_t>(key)].cols) v.push_back(columnValue(d, sh.columns[c], image));
     return v;
   }
+  // Writes into `image` only the fields of the columns (a group with every field it covers).
+  void encodeColumns(const std::vector<std::size_t>& cols, unsigned char* image) const {
+    const char* base = static_cast<const char*>(f.buffer());
+    auto put = [&](const Field& fl) {
+      for (std::size_t e = 0; e < fl.dim; ++e) fl.put(base + fl.member + e * fl.memberStride, image + fl.offset + e * fl.size);
+    };
+    for (std::size_t c : cols) {
+      std::size_t i = sh.columns[c].field;
+      const Field& fl = d.fields()[i];
+      if (fl.type != FieldType::Group) {
+        put(fl);
+        continue;
+      }
+      for (std::size_t k = i + 1; k <= i + fl.groupCount && k < d.fields().size(); ++k)
+        if (d.fields()[k].type != FieldType::Group) put(d.fields()[k]);
+    }
+  }
+  // Whether two images hold the same bytes in the field of column c.
+  bool sameColumn(std::size_t c, const std::string& a, const std::string& b) const {
+    const Field& fl = d.fields()[sh.columns[c].field];
+    return a.size() == d.recordSize() && b.size() == d.recordSize() &&
+           std::memcmp(a.data() + fl.offset, b.data() + fl.offset, fl.storedSize()) == 0;
+  }
   std::vector<Value> allColumns(const unsigned char* image) const {
     std::vector<Value> v;
     for (const auto& c : sh.columns) v.push_back(columnValue(d, c, image));
@@ -610,6 +659,7 @@ struct Driver {
 
   // Maps a failed step to the program's codes.
   void fail(int rc) {
+    ++failures;
     int base = rc & 0xFF;
     if (base == SQLITE_CONSTRAINT) {
       setError(DupKeyErr);
@@ -622,6 +672,7 @@ struct Driver {
     }
     if (a && a->conn && sqlite3_get_autocommit(a->db())) {
       Conn& c = *a->conn;
+      c.reading = false;
       if (c.inBatch) c.inBatch = false;
       if (c.tx && !c.txLost) {
         c.txLost = true;
@@ -879,6 +930,7 @@ struct Driver {
       setError(AccessDeniedErr);
       return false;
     }
+    if (a && a->conn) endReading(*a->conn);  // a write would hold the file's write lock to the slice's end
     // A transaction that SQLite ended by itself takes no more writes: they would commit alone.
     if (a && a->conn && a->conn->tx && a->conn->txLost) {
       setDriverError("the transaction was rolled back after an earlier failure", "0");
@@ -975,17 +1027,28 @@ struct Driver {
       setError(RecordNotAvailableErr);
       return;
     }
-    sqlite3_stmt* s = stmt(kUpdate, [&] {
-      std::string set = "rec=?";
-      for (const auto& c : sh.columns) set += "," + q(c.name) + "=?";
-      return "UPDATE " + a->T + " SET " + set + " WHERE id=? AND rec=?";
-    });
-    if (!s) return;
     std::string image = d.encode(f.buffer());
+    bool keysKept = true;
+    for (std::size_t c = 0; c < sh.columns.size() && keysKept; ++c) keysKept = sameColumn(c, st.currentImage, image);
+    // With no key column changed the indexes need no new entries: only the record is written.
+    sqlite3_stmt* s = keysKept ? stmt(kUpdateRec, [&] { return "UPDATE " + a->T + " SET rec=? WHERE id=? AND rec=?"; })
+                               : stmt(kUpdate, [&] {
+                                   std::string set = "rec=?";
+                                   for (const auto& c : sh.columns) set += "," + q(c.name) + "=?";
+                                   return "UPDATE " + a->T + " SET " + set + " WHERE id=? AND rec=?";
+                                 });
+    if (!s) return;
     std::vector<Value> cols;
     std::string stored;
-    if (!bindRecord(s, st.currentId, image, cols, stored)) return;
-    const int n = static_cast<int>(sh.columns.size());
+    int n = 0;
+    if (keysKept) {
+      stored = image;
+      if (sh.codec && !sh.codec->seal(st.currentId, image, stored)) return;
+      sqlite3_bind_blob(s, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+    } else {
+      if (!bindRecord(s, st.currentId, image, cols, stored)) return;
+      n = static_cast<int>(sh.columns.size());
+    }
     sqlite3_bind_int64(s, n + 2, st.currentId);
     const std::string& old = watched(st);
     sqlite3_bind_blob(s, n + 3, old.data(), static_cast<int>(old.size()), SQLITE_STATIC);
@@ -993,7 +1056,17 @@ struct Driver {
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return fail(rc);
     if (sqlite3_changes(a->db()) == 0) return changedOrGone(st.currentId);
-    ++sh.version;
+    // The fetched page stays when the record is the sequence's current one and keeps its place
+    // in the order, and nobody else wrote the file since the page was fetched.
+    bool placeKept = keysKept || st.order < 0;
+    if (!placeKept) {
+      placeKept = true;
+      for (std::size_t c : sh.keys[static_cast<std::size_t>(st.order)].cols)
+        placeKept = placeKept && sameColumn(c, st.currentImage, image);
+    }
+    bool sequenceCurrent = !st.unbounded && st.low == st.currentId && st.high == st.currentId;
+    std::uint64_t before = sh.version.fetch_add(1);
+    if (placeKept && sequenceCurrent && st.cacheVersion == before) st.cacheVersion = before + 1;
     st.currentImage = std::move(image);
     if (sh.codec) st.currentStored = std::move(stored);
     countBatchWrite(*a->conn);
@@ -1032,10 +1105,41 @@ struct Driver {
       return sql + " ORDER BY " + colList(kl.cols) + ",id LIMIT 1";
     });
     if (!s) return;
-    std::string image = d.encode(f.buffer());
+    std::string image(d.recordSize(), '\0');
+    encodeColumns(kl.cols, reinterpret_cast<unsigned char*>(image.data()));
     auto vals = keyValues(key, reinterpret_cast<const unsigned char*>(image.data()));
+    // Only this process may write a file opened denying others write; then the same key values
+    // find the same record until something is written here or fails.
+    auto& last = st.lastGet;
+    unsigned deny = sh.mode & 0xF0;
+    bool alone = deny == DenyAll || deny == DenyWrite;
+    std::uint64_t ver = sh.version.load(), failed = failures.load();
+    if (alone && last.key == key && last.version == ver && last.failures == failed && last.vals == vals) {
+      if (last.id == 0) {
+        setError(RecordNotFoundErr);
+        return;
+      }
+      std::string rec = last.stored;
+      if (deliver(st, last.id, rec)) clearError();
+      return;
+    }
+    last.key = -1;
     for (std::size_t i = 0; i < vals.size(); ++i) bindValue(s, static_cast<int>(i) + 1, vals[i]);
-    readOne(st, s);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      std::int64_t id = sqlite3_column_int64(s, 0);
+      std::string rec(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+      sqlite3_reset(s);
+      if (alone) last.stored = rec;
+      if (!deliver(st, id, rec)) return;
+      clearError();
+      if (alone) last = {key, ver, failed, std::move(vals), id, std::move(last.stored)};
+      return;
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return fail(rc);
+    setError(RecordNotFoundErr);
+    if (alone) last = {key, ver, failed, std::move(vals), 0, {}};
   }
 
   void getId(std::int64_t id) {
@@ -1911,7 +2015,18 @@ void releaseReads() {
   for (auto& a : session.att)
     if (a)
       for (auto& kv : a->stmts) sqlite3_reset(kv.second);
+  endReading(session.main);
 }
+
+void beginReads() {
+  Conn& c = session.main;
+  if (!c.db || c.tx || c.inBatch || c.reading) return;
+  ErrorState keep = saveError();
+  if (exec(c.db, "BEGIN")) c.reading = true;
+  restoreError(keep);
+}
+
+void endReads() { endReading(session.main); }
 
 void endThread() { session.end(); }
 

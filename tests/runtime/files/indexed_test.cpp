@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -660,4 +661,169 @@ TEST_F(Indexed, ScanImagesInFileAndKeyOrder) {
   })) << ERROR() << FILEERROR();
   EXPECT_EQ(order, (std::vector<long>{2, 1}));
   EXPECT_EQ(RECORDS(ITEMS), 4);
+}
+
+// A PUT in the middle of a sequence: the sequence goes on from where it was, each record read
+// once, the moved record where its new key puts it, and every key finds the record's new values.
+TEST_F(Indexed, PutDuringASequence) {
+  struct Case {
+    const char* what;
+    long target;                          // the record changed
+    bool byGet;                           // got by GET while the sequence stands on record 2
+    void (*change)(ITEM_RECORD&);
+    std::vector<long> expect;             // numbers read by KEYNUM, 1 and 2 then the rest
+    const char* nameAfter;                // KEYNAME finds the target under this name
+    long numAfter;                        // with this number
+  };
+  const std::vector<Case> cases = {
+      {"no key column", 2, false, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); }, {1, 2, 3, 4, 5, 6}, "n", 2},
+      {"another key's column", 2, false, [](ITEM_RECORD& r) { r.NAME = "zz"; }, {1, 2, 3, 4, 5, 6}, "zz", 2},
+      {"the order's key: moves ahead", 2, false, [](ITEM_RECORD& r) { r.NUM = 102; }, {1, 2, 3, 4, 5, 6, 102}, "n", 102},
+      {"a record ahead, got by GET", 5, true, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); },
+       {1, 2, 3, 4, 5, 6}, "n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EMPTY(ITEMS);
+    for (long n = 1; n <= 6; ++n) add(n, "n");
+    SET(ITM_KEYNUM);
+    std::vector<long> got = read(true, 2);
+    if (c.byGet) {
+      ITM.NUM = c.target;
+      GET(ITEMS, ITM_KEYNUM);
+      ASSERT_EQ(ERRORCODE(), 0);
+    }
+    c.change(ITM);
+    PUT(ITEMS);
+    ASSERT_EQ(ERRORCODE(), 0) << ERROR() << FILEERROR();
+    std::int64_t amountSeen = 0;
+    for (;;) {
+      NEXT(ITEMS);
+      if (ERRORCODE() != 0) break;
+      got.push_back(static_cast<long>(ITM.NUM.raw()));
+      if (got.back() == c.target) amountSeen = ITM.AMOUNT.raw();
+    }
+    EXPECT_EQ(got, c.expect);
+    if (c.byGet) {
+      EXPECT_EQ(amountSeen, 950) << "the page kept the record's old image";
+    }
+    ITM = ITEM_RECORD{};
+    ITM.NAME = c.nameAfter;
+    SET(ITM_KEYNAME, ITM_KEYNAME);
+    std::vector<long> named = read(true);
+    EXPECT_NE(std::find(named.begin(), named.end(), c.numAfter), named.end());
+  }
+}
+
+// A PUT that changes no key column still watches the stored record.
+TEST_F(Indexed, PutWithoutKeyChangeSeesAnotherStationsChange) {
+  add(1, "Uno");
+  ITM.NUM = 1;
+  GET(ITEMS, ITM_KEYNUM);
+  ASSERT_EQ(ERRORCODE(), 0);
+  sqlite3* db;
+  ASSERT_EQ(sqlite3_open(path("ITEMS.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE ITEM SET rec=zeroblob(length(rec))", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ITM.AMOUNT = Dec::parse("1.25");
+  PUT(ITEMS);
+  EXPECT_EQ(ERRORCODE(), RecordChangedErr);
+}
+
+// A repeated GET by the same key values sees every write made since, in an exclusive open
+// (where it may reuse the last result) as in a shared one.
+TEST_F(Indexed, RepeatedGetSeesWritesSinceTheLast) {
+  for (unsigned mode : {0x12u, 0x42u}) {
+    SCOPED_TRACE(mode);
+    CLOSE(ITEMS);
+    OPEN(ITEMS, mode);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EMPTY(ITEMS);
+    add(1, "Uno");
+    auto getName = [](long num) {
+      ITM = ITEM_RECORD{};
+      ITM.NUM = num;
+      GET(ITEMS, ITM_KEYNUM);
+      return ERRORCODE() == 0 ? ITM.NAME.clip() : "#" + std::to_string(ERRORCODE());
+    };
+    EXPECT_EQ(getName(1), "Uno");
+    ITM.NAME = "Changed";  // the buffer changed, not the file
+    EXPECT_EQ(getName(1), "Uno");
+    ITM.NAME = "Eins";
+    PUT(ITEMS);
+    EXPECT_EQ(getName(1), "Eins");
+    EXPECT_EQ(getName(2), "#35");
+    add(2, "Dos");
+    EXPECT_EQ(getName(2), "Dos");
+    std::thread([] {  // another thread of this process writes too
+      ITM = ITEM_RECORD{};
+      ITM.NUM = 2;
+      GET(ITEMS, ITM_KEYNUM);
+      DELETE(ITEMS);
+      endThread();
+    }).join();
+    EXPECT_EQ(getName(2), "#35");
+  }
+}
+
+// Reads between beginReads() and endReads() share one read transaction; whatever writes in the
+// middle of it ends it first, so the write is kept at once, and endReads() lets the file go.
+TEST_F(Indexed, ReadsInOneTransaction) {
+  auto otherStationWrites = [this] {
+    sqlite3* db;
+    sqlite3_open(path("ITEMS.DB").c_str(), &db);
+    int rc = sqlite3_exec(db, "UPDATE ITEM SET \"NAME\"=\"NAME\" WHERE 0", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+  };
+  struct Case {
+    const char* what;
+    void (*write)();
+    long records;  // seen by another station right after
+  };
+  const std::vector<Case> cases = {
+      {"PUT", [] { ITM.NAME = "w"; PUT(ITEMS); }, 3},
+      {"ADD", [] { ITM.NUM = 9; ADD(ITEMS); }, 4},
+      {"DELETE", [] { DELETE(ITEMS); }, 2},
+      {"BUILD", [] { BUILD(ITEMS); }, 3},
+      {"CLOSE", [] { CLOSE(ITEMS); }, 3},
+      {"LOGOUT", [] {
+         LOGOUT(1, ITEMS);
+         ITM.NAME = "t";
+         PUT(ITEMS);
+         COMMIT();
+       }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!ITEMS.isOpen()) OPEN(ITEMS, 0x42);
+    EMPTY(ITEMS);
+    for (long n = 1; n <= 3; ++n) add(n, "r");
+    beginReads();
+    SET(ITM_KEYNUM);
+    NEXT(ITEMS);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EXPECT_EQ(otherStationWrites(), SQLITE_BUSY) << "the slice holds its shared lock";
+    c.write();
+    EXPECT_EQ(ERRORCODE(), 0) << ERROR() << FILEERROR();
+    EXPECT_EQ(otherStationWrites(), SQLITE_OK);
+    sqlite3* db;
+    sqlite3_open(path("ITEMS.DB").c_str(), &db);
+    sqlite3_stmt* s;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM ITEM", -1, &s, nullptr);
+    sqlite3_step(s);
+    EXPECT_EQ(sqlite3_column_int(s, 0), c.records);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    endReads();
+  }
+  if (!ITEMS.isOpen()) OPEN(ITEMS, 0x42);
+  beginReads();
+  SET(ITM_KEYNUM);
+  NEXT(ITEMS);
+  endReads();
+  EXPECT_EQ(otherStationWrites(), SQLITE_OK);
 }
