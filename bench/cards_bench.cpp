@@ -4,6 +4,8 @@
 //   cards_bench            1,250 and 5,000 employees, each in a child; time and peak RSS
 //   cards_bench N          one run of N employees (prints "seconds peak-KiB" last)
 //
+// The seeding runs in a child of the run, so the peak RSS measured is the cards' alone.
+//
 // Each run seeds the company, the employees and 31 days each through the file layer, then runs
 // the cards headless: "A procesar" OK, the preview's Print, the printer set-up answered with a
 // .pdf file name. Timed from the OK to the end of the procedure.
@@ -123,8 +125,21 @@ int run(int employees) {
   GLO.FECINI = DATE(5, 1, 2024);
   GLO.FECFIN = DATE(5, 31, 2024);
   setLogPath(".\\LOGTQ.TXT");
-  seed(employees);
-  files::endThread();
+  // Seeded in a child of its own, so the peak RSS below is the cards' and not the seeding's
+  // (whose writes fill every file's page cache).
+  std::fflush(stdout);
+  pid_t seeder = fork();
+  if (seeder == 0) {
+    seed(employees);
+    files::endThread();
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  if (seeder < 0 || waitpid(seeder, &status, 0) != seeder || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "seeding failed\n");
+    return 1;
+  }
 
   const char* keep = std::getenv("TQ_CARDS_PDF");  // where to keep the PDF, to compare two builds
   std::string pdf = keep && *keep ? std::string(keep) : (dir / "cards.pdf").string();
@@ -149,7 +164,7 @@ int run(int employees) {
               static_cast<std::uintmax_t>(fs::file_size(pdf)), ru.ru_maxrss);
   std::fflush(stdout);
   if (FILE* out = std::fopen((std::string(std::getenv("TQ_CARDS_OUT") ? std::getenv("TQ_CARDS_OUT") : "/dev/null")).c_str(), "w")) {
-    std::fprintf(out, "%.4f\n", secs);
+    std::fprintf(out, "%.4f %ld\n", secs, ru.ru_maxrss);
     std::fclose(out);
   }
   setBackend(nullptr);
@@ -167,8 +182,8 @@ int main(int argc, char** argv) {
   std::string out = "/tmp/tq-cards-bench-" + std::to_string(getpid()) + ".time";
   ::setenv("TQ_CARDS_OUT", out.c_str(), 1);
   for (int k = 0; k < 2; ++k) {
-    if ((rss[k] = bench::runChild(argv[0], sizes[k])) < 0) return 1;
-    std::ifstream(out) >> secs[k];
+    if (bench::runChild(argv[0], sizes[k]) < 0) return 1;
+    std::ifstream(out) >> secs[k] >> rss[k];  // the run's own peak, without its seeding child's
   }
   std::remove(out.c_str());
   std::printf("5,000 cards: %.2f s (goal 5 s or less), peak RSS %.1f MiB (goal 150 MiB or less)\n", secs[1],

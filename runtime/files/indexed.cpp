@@ -2026,7 +2026,14 @@ void beginReads() {
   restoreError(keep);
 }
 
-void endReads() { endReading(session.main); }
+void endReads() {
+  Conn& c = session.main;
+  if (!c.reading) return;
+  endReading(c);
+  // A report pass reads each page once: hand its cache back at the end of every slice, so the
+  // pass's memory stays flat however big the files are.
+  if (c.db && sqlite3_get_autocommit(c.db)) sqlite3_db_release_memory(c.db);
+}
 
 void endThread() { session.end(); }
 
