@@ -12,7 +12,8 @@
 // layouts, 31 days, some employees on split shifts, about four punches a day, a tenth of the
 // employees with out-of-schedule punches) and turns every run switch on; then it starts the
 // program headless on a script that answers "Si" and leaves, and measures wall time and the
-// child's peak RSS. The sqlite3 import is timed on the same files.
+// child's peak RSS. The sqlite3 import is timed on the same files. The program's start and end
+// without the run (answering "No") are timed too, as a fixed cost that weighs most at small sizes.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -137,6 +138,16 @@ const char* kScript =
     "press \"SALIDA\"\n"
     "end\n";
 
+// The same start and end without the run: what every run pays whatever its size (the program's
+// start, the company key's derivation, the windows).
+const char* kStartupScript =
+    "timeout 600\n"
+    "wait \"\xC2\xBFProcesar*\"\n"
+    "press \"No\"\n"
+    "wait \"Cronalda\"\n"
+    "press \"SALIDA\"\n"
+    "end\n";
+
 struct Run {
   double seconds = 0;
   long peakKb = 0;
@@ -193,7 +204,7 @@ std::string programDir() {
 }
 
 struct Result {
-  Run run, sqlite;
+  Run run, sqlite, startup;
   Sizes sizes;
 };
 
@@ -209,6 +220,7 @@ bool measure(int employees, Result& out) {
   }
   std::ofstream(folder / "ortavel.ini", std::ios::binary) << kIni;
   std::ofstream(folder / "bench.tqs", std::ios::binary) << kScript;
+  std::ofstream(folder / "startup.tqs", std::ios::binary) << kStartupScript;
   std::ofstream(folder / "import.sql", std::ios::binary) << sqliteScript();
   out.sizes = writeExports(folder / "Data", employees);
   const char* keep = std::getenv("TQ_ATTENDANCE_KEEP");
@@ -228,6 +240,14 @@ bool measure(int employees, Result& out) {
                  complete ? "complete" : "incomplete", out.sqlite.status, folder.c_str());
     return false;
   }
+  // After the run, so that the kept outputs are the run's alone.
+  if (!(keep && *keep)) {
+    out.startup = spawn(folder, {tq, "--ui=headless", "--script=startup.tqs"}, (folder / "startup.out").string());
+    if (out.startup.status != 0) {
+      std::fprintf(stderr, "start-up run failed (tq %d); see %s\n", out.startup.status, folder.c_str());
+      return false;
+    }
+  }
   if (keep && *keep)
     std::fprintf(stderr, "inputs kept in %s, outputs in %s\n", keep, folder.c_str());
   else
@@ -246,7 +266,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "usage: attendance_bench [EMPLOYEES...]\n");
       return 2;
     }
-  std::vector<double> ratios;
+  std::vector<double> ratios, rests;
   for (int n : sizes) {
     Result r;
     if (!measure(n, r)) return 1;
@@ -257,12 +277,20 @@ int main(int argc, char** argv) {
     std::printf("  attendance run (headless, every switch on) %.2f s, peak RSS %ld KiB; sqlite3 import %.2f s\n",
                 r.run.seconds, r.run.peakKb, r.sqlite.seconds);
     std::printf("  ratio run / import: %.2f (goal 1.5 or less at 5,000)\n", ratio);
+    if (r.startup.seconds > 0) {
+      rests.push_back((r.run.seconds - r.startup.seconds) / r.sqlite.seconds);
+      std::printf("  start and end without the run %.2f s; ratio of the rest / import: %.2f\n", r.startup.seconds,
+                  rests.back());
+    }
     std::fflush(stdout);
   }
-  if (ratios.size() > 1) {
-    auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-    std::printf("ratio spread over the sizes: %.2f to %.2f, highest / lowest %.3f (goal within 10 %%)\n", *lo, *hi,
+  auto spread = [](const char* what, const std::vector<double>& v) {
+    if (v.size() < 2) return;
+    auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    std::printf("%s spread over the sizes: %.2f to %.2f, highest / lowest %.3f (goal within 10 %%)\n", what, *lo, *hi,
                 *hi / *lo);
-  }
+  };
+  spread("ratio", ratios);
+  spread("ratio without the start", rests);
   return 0;
 }
