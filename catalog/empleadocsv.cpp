@@ -494,6 +494,7 @@ void Import::run() {
   ProcessMember m;
   m.title = "Procesa archivo de empleado.csv";
   m.source = this;
+  m.slice = 64 * 1024;
   m.prepare = [this](ProcessRun&) {
     W(" ", " ", " ", 0);
     W(kImporta, "Inicia", " ", 0);
@@ -546,6 +547,8 @@ bool Import::openFiles() {
   files::OPEN(files::EMPLEADO, files::Exclusive);
   if (ERRORCODE() == NoError) {
     empOpened_ = true;
+    // Written in batches, not one synced transaction per line; the closing commits the last.
+    files::STREAM(files::EMPLEADO);
   } else {
     // Going on, every write fails and is logged; the file someone else holds is left alone.
     empOpenError_ = saveError();
@@ -556,6 +559,14 @@ bool Import::openFiles() {
 
 // PROCEDURERETURN, the import's own: the counts, then the files.
 void Import::procedureReturn() {
+  // The last batch of writes; a disk that refuses it loses that batch, which the counts below
+  // cannot know.
+  if (empOpened_) {
+    clearError();  // the end of the file read last is no failure of the commit
+    files::FLUSH(files::EMPLEADO);
+    if (ERRORCODE() != NoError)
+      W(kImporta, "ProcedureReturn", "Error al grabar en Empleado, los ultimos cambios se perdieron: " + ERROR(), 2);
+  }
   if (CE != 0)
     W(kImporta, "ProcedureReturn",
       "Existen = " + num(CE) + " ExistenActualizados = " + num(CE_UPDATED) + " ExistenNOActualizados = " +
