@@ -84,9 +84,15 @@ class Form {
       for (const Caller& c : callers) same = same || c.form->buffer() == f->buffer();
       if (!same) callers.push_back(f->caller());
     }
-    runningForms.push_back(this);
-    const LONG response = runHere();
-    runningForms.pop_back();
+    struct Running {  // off the list however the call ends
+      explicit Running(Form* f) { runningForms.push_back(f); }
+      ~Running() { runningForms.pop_back(); }
+    };
+    LONG response;
+    {
+      Running running(this);
+      response = runHere();
+    }
     for (auto c = callers.rbegin(); c != callers.rend(); ++c) c->form->giveBack(*c);
     return response;
   }
