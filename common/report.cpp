@@ -46,7 +46,10 @@ struct Pass {
   void readOne() {
     NEXT(*m.file);
     if (ERRORCODE() != 0) {
-      if (ERRORCODE() != kEndOfFile) STANDARDWARNING(35, m.fileLabel);
+      if (ERRORCODE() != kEndOfFile) {
+        STANDARDWARNING(35, m.fileLabel);
+        s.readError = true;
+      }
       s.LOCALRESPONSE = 2;
       return;
     }
@@ -140,7 +143,7 @@ LONG runReport(ReportMember& m, ReportRun* state) {
             pass.getNextRecord();
             pass.validateRecord();
             if (s.RECORDSTATUS == 1) {
-              s.LOCALRESPONSE = 1;
+              s.LOCALRESPONSE = s.readError && m.readErrorCancels ? 2 : 1;
               w.post(Event::CloseWindow);
               break;
             }
@@ -174,7 +177,12 @@ LONG runReport(ReportMember& m, ReportRun* state) {
     for (auto& n : names) PRINTPREVIEWQUEUE.add({String<80>(n)});
     std::vector<std::string> shown;
     for (auto& row : PRINTPREVIEWQUEUE) shown.push_back(row.PRINTPREVIEWIMAGE.clip());
-    if (PRINTPREVIEW(shown)) s.printed = printPages(pages, currentPrinter(), m.title);
+    if (PRINTPREVIEW(shown)) {
+      // A print that did not happen is told to the user, never taken for printed.
+      std::string why;
+      s.printed = printPages(pages, currentPrinter(), m.title, &why);
+      if (!s.printed) MESSAGE(why, "Print", BoxIcon::Exclamation);
+    }
     releasePages(names);
   }
   report.close();

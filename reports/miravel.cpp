@@ -2,6 +2,7 @@
 // time, meal break and the hours accumulated in the week, closed by a pay summary that splits
 // each seven-day block of the period at 40 hours into regular and overtime hours.
 #include <memory>
+#include <mutex>
 
 #include "common/datetext.h"
 #include "common/report.h"
@@ -12,6 +13,7 @@
 #include "reports/reports.h"
 #include "runtime/core/error.h"
 #include "runtime/report/font.h"
+#include "shell/images.h"
 
 namespace tq {
 
@@ -64,12 +66,15 @@ constexpr int kTimeW = 450;
 const ReportFont kText{FontFamily::Sans, 8};
 const ReportFont kBold{FontFamily::Sans, 8, true};
 
-// The customer's logo, drawn with the report's own boxes and texts.
+// The customer's logo: the program's own picture of that name, printed as an image.
 void addLogo(ReportBand& b) {
-  b.add(rpt::box({0, 0, 1500, 800}).width(20).filled(0xF3EFE6))
-      .add(rpt::box({80, 80, 1340, 640}).width(6))
-      .add(rpt::text("MIRAVEL", {0, 230, 1500, 320}).size(18).bold().centered().named("LOGO"))
-      .add(rpt::hline(300, 560, 900).width(8));
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto r = std::make_shared<Raster>();
+    if (programImagePixels(programImage(kMiravelLogo), r->width, r->height, r->argb))
+      registerReportPicture(kMiravelLogo, std::move(r));
+  });
+  b.add(rpt::image(kMiravelLogo, {0, 0, 1500, 800}).named("LOGO"));
 }
 
 ReportDef cardLayout(Card& C) {
@@ -150,15 +155,15 @@ ReportDef cardLayout(Card& C) {
           .add(label("SUELDO", 0, 360))
           .add(amount("@N9.2B", EMP.SUELDO_PORHORA, 1000, 360, "PAGO:SUELDO"))
           .add(label("PAGAR", 0, 560))
-          .add(amount("@N$10.2", C.APAGAR, 1000, 560, "APAGAR"))
+          .add(amount("@N$13.2", C.APAGAR, 1000, 560, "APAGAR"))
           .add(label("OVER TIME", 2700, 160))
           .add(amount("@n6.2", C.TTTHORASEXTR, 3700, 160, "TTTHORASEXTR"))
           .add(label("SUELDO", 2700, 360))
           .add(amount("@N10.2", C.SUELDO_OT, 3700, 360, "SUELDO_OT"))
           .add(label("PAGAR", 2700, 560))
-          .add(amount("@n$10.2", C.APAGAROT, 3700, 560, "APAGAROT"))
+          .add(amount("@n$13.2", C.APAGAROT, 3700, 560, "APAGAROT"))
           .add(rpt::text("TOTAL", {5400, 360, 700, 200}).size(10).bold())
-          .add(rpt::field("@n$10.2", {6000, 360, 1500, 200}).use(C.APAGARTOT).size(10).bold().right().named("APAGARTOT"))
+          .add(rpt::field("@n$13.2", {5900, 360, 1600, 200}).use(C.APAGARTOT).size(10).bold().right().named("APAGARTOT"))
           .add(rpt::text("HAGO CONSTAR QUE LA PRESENTE TARJETA HA SIDO MARCADA POR MI A LAS HORAS DE ENTRADA Y ",
                          {0, 900, kWidth, 150})
                    .size(7)
@@ -242,6 +247,7 @@ void REPORTMIRAVEL() {
   bool empleado = false, resumen = false;
   ReportMember m;
   m.fileLabel = "RESUMEN";
+  m.readErrorCancels = true;  // a card with days missing must not be signed as the whole period
   m.file = &files::RESUMEN;
   m.key = &RES_KEYEMPFECHA;
   m.recordsPerCycle = 25;

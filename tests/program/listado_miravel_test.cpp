@@ -61,8 +61,16 @@ TEST_F(Miravel, TwoWeeksSplitAtFortyHoursAndPricedWithTheWage) {
   EXPECT_LT(p.width, p.height) << "portrait";
 
   // Page header.
-  for (const char* t : {"*** TARJETA DE ASISTENCIA ***", "EMPLEADO", "SUELDO", "PUESTO", "PERIODO", "AL", "MIRAVEL"})
+  for (const char* t : {"*** TARJETA DE ASISTENCIA ***", "EMPLEADO", "SUELDO", "PUESTO", "PERIODO", "AL"})
     EXPECT_NE(p.find(t), nullptr) << t << "\n" << p.dump();
+  // The logo is the program's picture, left of the title, with pixels to print.
+  ASSERT_EQ(p.pictures.size(), 1u);
+  EXPECT_EQ(p.pictures[0].itemName, "LOGO");
+  EXPECT_LT(p.pictures[0].at.x + p.pictures[0].at.w, p.find("*** TARJETA DE ASISTENCIA ***")->x);
+  auto logo = findReportPicture(p.pictures[0].name);
+  ASSERT_TRUE(logo);
+  EXPECT_GT(logo->width, 0);
+  EXPECT_EQ(logo->argb.size(), static_cast<std::size_t>(logo->width * logo->height));
   EXPECT_EQ(column(p, "RES:EMP"), (std::vector<std::string>{"20"}));
   EXPECT_EQ(column(p, "LOC:NOMBRE"), (std::vector<std::string>{"MARIA LOPEZ GARZA"}));
   EXPECT_EQ(column(p, "EMP:SUELDO_PORHORA"), (std::vector<std::string>{"50.00"}));
@@ -144,6 +152,21 @@ TEST_F(Miravel, TwoWeeksSplitAtFortyHoursAndPricedWithTheWage) {
   EXPECT_EQ(RESUMEN_USED.load(), 0);
   EXPECT_EQ(EMPLEADO_USED.load(), 0);
   EXPECT_EQ(EMP.EMP.toInt(), 20) << "the employee buffer keeps the last employee read";
+}
+
+// Amounts above 99,999.99 print whole.
+TEST_F(Miravel, LargeAmountsPrintWhole) {
+  seedEmpleados({{20, "MARIA", "LOPEZ", "GARZA", "ACABADO", "PULIDORA", 5000.00}});
+  seedDias({worked(20, first(), 9, 6), worked(20, first() + 1, 9, 6), worked(20, first() + 2, 9, 6),
+            worked(20, first() + 3, 9, 6), worked(20, first() + 4, 9, 6)});
+  run();
+  auto pages = previewAll();
+  ASSERT_EQ(pages.size(), 1u) << drv->error() << drv->dump();
+  const PageImage& p = *pages[0];
+  EXPECT_EQ(column(p, "APAGAR"), (std::vector<std::string>{"$200,000.00"}));
+  EXPECT_EQ(column(p, "APAGAROT"), (std::vector<std::string>{"$41,250.00"}));
+  EXPECT_EQ(column(p, "APAGARTOT"), (std::vector<std::string>{"$241,250.00"}));
+  exitPreview();
 }
 
 TEST_F(Miravel, EachCardHasItsOwnPagesAndSummary) {
