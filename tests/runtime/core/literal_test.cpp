@@ -33,15 +33,13 @@ TEST(TextLiteral, EveryCharacterIsTheRuntimesOwnByte) {
 
 TEST(TextLiteral, IsAnArrayOfBytesLikeAStringLiteral) {
   static_assert(sizeof("Año"_t) == 4);
-  static_assert("¿Qué?"_t[0] == '\xBF' && "¿Qué?"_t[3] == '\xE9' && "¿Qué?"_t[5] == 0);
+  static_assert("¿Qué?"_t[0] == '\xBF' && "¿Qué?"_t[3] == '\xE9' && "¿Qué?"_t[5] == 0);  // raw byte: the bytes expected
   static_assert(sizeof(""_t) == 1);
   // Pieces on several lines join before the conversion, as plain literals do.
   const std::string joined =
       "Excepción;"_t
       "NDías"_t;
-  EXPECT_EQ(joined,
-            "Excepci\xF3n;ND\xED"
-            "as");  // raw byte: the expected bytes, spelled out
+  EXPECT_EQ(joined, "Excepci\363n;ND\355as");  // raw bytes: the expected ones, spelled out
   EXPECT_EQ(std::string("Núñez"_t), fromUtf8("Núñez"));
 }
 
