@@ -111,6 +111,16 @@ TEST_F(Punches, TheDumpWritesEachPunchWithItsEmployeeNumber) {
   EXPECT_EQ(logText().size(), 1u);  // no log line
 }
 
+TEST_F(Punches, TheDumpsFixedNameLandsInDriveCsFolderUnderTheWorkingFolder) {
+  setPunchDumpName("c:\\Durovode_New\\Checadas.TXT");
+  std::filesystem::create_directories(dir.path / "drives/c/Durovode_New");
+  punch(5, "2024-03-01 08:05:00.000", "I");
+  run(PROCESSCHECKINOUT_2011);
+  bool ok = false;
+  EXPECT_EQ(testing::crlfLines(testing::readAll(dir / "drives/c/Durovode_New/Checadas.TXT"), &ok),
+            (std::vector<std::string>{"00000000001/03/2408:05:00101"}));
+}
+
 TEST_F(Punches, AMissingDumpFolderIsNotExaminedAndThePassStillRuns) {
   setPunchDumpName(dir / "NoSuchFolder/Checadas.TXT");
   punch(5, "2024-03-01 08:05:00.000", "I");
