@@ -279,6 +279,26 @@ std::string secondText(const SQL_TIMESTAMP_STRUCT& ts, bool next) {
   return b;
 }
 
+// The texts a data source may store for a timestamp's value, shortest first: "ss", "ss.0",
+// "ss.00", "ss.000" for a whole second; "ss.5", "ss.50", "ss.500" for half of one. The shortest
+// sorts before every other form of the value and after every smaller value, the longest likewise
+// the other way round.
+std::vector<std::string> stampForms(const SQL_TIMESTAMP_STRUCT& ts) {
+  std::string base = secondText(ts, false);
+  int h = static_cast<int>(ts.fraction / 10000000u % 100);
+  char b[8];
+  std::vector<std::string> out;
+  if (h == 0) {
+    for (const char* f : {"", ".0", ".00", ".000"}) out.push_back(base + f);
+    return out;
+  }
+  if (h % 10 == 0) out.push_back(base + "." + std::to_string(h / 10));
+  std::snprintf(b, sizeof b, ".%02d", h);
+  out.push_back(base + b);
+  out.push_back(base + b + "0");
+  return out;
+}
+
 // An integer read from the data source must fit its field: a wrapped number is another number.
 bool fits(Kind k, std::int64_t v) {
   switch (k) {
@@ -773,12 +793,30 @@ struct OdbcFile::Impl {
     for (std::size_t i = 0; i < n; ++i) {
       s += i ? " OR (" : "(";
       for (std::size_t j = 0; j < i; ++j) {
-        s += col(cn, cs[j]) + " = ? AND ";
-        ps.push_back(paramOf(cols[static_cast<std::size_t>(cs[j])], values[j]));
+        Param p = paramOf(cols[static_cast<std::size_t>(cs[j])], values[j]);
+        if (p.kind == Kind::Stamp && p.ind != SQL_NULL_DATA) {  // the value, in any of its texts
+          std::vector<std::string> forms = stampForms(p.ts);
+          s += col(cn, cs[j]) + " IN (";
+          for (std::size_t k = 0; k < forms.size(); ++k) {
+            s += k ? ", ?" : "?";
+            ps.push_back(textParam(forms[k]));
+          }
+          s += ") AND ";
+        } else {
+          s += col(cn, cs[j]) + " = ? AND ";
+          ps.push_back(std::move(p));
+        }
       }
-      const char* op = forward ? (inclusive && i + 1 == n ? " >= ?" : " > ?") : (inclusive && i + 1 == n ? " <= ?" : " < ?");
+      bool orEqual = inclusive && i + 1 == n;
+      const char* op = forward ? (orEqual ? " >= ?" : " > ?") : (orEqual ? " <= ?" : " < ?");
       s += col(cn, cs[i]) + op + ")";
-      ps.push_back(paramOf(cols[static_cast<std::size_t>(cs[i])], values[i]));
+      Param p = paramOf(cols[static_cast<std::size_t>(cs[i])], values[i]);
+      if (p.kind == Kind::Stamp && p.ind != SQL_NULL_DATA) {
+        // Past every text of the value (or, with it, from the first of them on).
+        std::vector<std::string> forms = stampForms(p.ts);
+        p = textParam(forward == orEqual ? forms.front() : forms.back());
+      }
+      ps.push_back(std::move(p));
     }
     return s.empty() ? "1=1" : s;
   }

@@ -2,6 +2,7 @@
 // file in the test's own folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "runtime/core/datetime.h"
@@ -484,6 +485,47 @@ TEST_F(OdbcStampKey, ARowIsFoundByItsValueWhateverTextIsStored) {
     GET(PUNCH, PUN_KEY_TIME);
     EXPECT_EQ(ERRORCODE(), RecordNotFoundErr) << c.stored;
   }
+}
+
+TEST_F(OdbcStampKey, ReadingOnFromAValueTakesTheRowOfThatValueWhateverItsText) {
+  for (const char* t : {"07:00:00.000", "08:05:00", "08:05:00.5", "08:05:00.99", "09:00:00.0"})
+    punch(std::string("2024-03-01 ") + t, "O");
+  auto times = [&](bool forward) {
+    std::string out;
+    for (;;) {
+      forward ? NEXT(PUNCH) : PREVIOUS(PUNCH);
+      if (ERRORCODE() != 0) break;
+      int t = PUN.CHECKTIME_TIME - 1;
+      char b[20];
+      std::snprintf(b, sizeof b, "%02d:%02d:%02d.%d ", t / 360000, t / 6000 % 60, t / 100 % 60, t % 100);
+      out += b;
+    }
+    return out;
+  };
+  struct Case {
+    int hundredths;
+    bool forward;
+    const char* want;
+  } cases[] = {
+      {0, true, "08:05:00.0 08:05:00.50 08:05:00.99 09:00:00.0 "},
+      {50, true, "08:05:00.50 08:05:00.99 09:00:00.0 "},
+      {99, true, "08:05:00.99 09:00:00.0 "},
+      {0, false, "08:05:00.0 07:00:00.0 "},
+      {50, false, "08:05:00.50 08:05:00.0 07:00:00.0 "},
+      {99, false, "08:05:00.99 08:05:00.50 08:05:00.0 07:00:00.0 "},
+  };
+  for (const Case& c : cases) {
+    key(c.hundredths);
+    SET(PUN_KEY_TIME, PUN_KEY_TIME);
+    EXPECT_EQ(times(c.forward), c.want) << c.hundredths << (c.forward ? " forward" : " backward");
+  }
+  // A position found again reads on from its own row.
+  key(0);
+  GET(PUNCH, PUN_KEY_TIME);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  std::string pos = POSITION(PUN_KEY_TIME);
+  RESET(PUN_KEY_TIME, pos);
+  EXPECT_EQ(times(true), "08:05:00.0 08:05:00.50 08:05:00.99 09:00:00.0 ");
 }
 
 TEST_F(OdbcStampKey, TheWatchComparesValuesNotTexts) {
