@@ -46,29 +46,30 @@ struct Col {
   const char* field;  // nullptr: computed
   int width;
   Align align;
+  int text = kNoColor, back = kNoColor;  // Windows colour numbers (BGR)
 };
 const Col kColumns[] = {
     {"EMP", "@N_9B", "RES:EMP", 26, Align::Right},
     {"Fecha", "@d17", "RES:FECHA", 48, Align::Right},
     {"Diadela Semana", "@s10", nullptr, 40, Align::Left},
     {"Time Table", "@s20", "RES:TIMETABLE", 80, Align::Left},
-    {"Entra", "@T1B", "RES:ENTRA", 30, Align::Left},
-    {"Entrada", "@T1B", "RES:ENTRADA", 30, Align::Left},
-    {"Retardo", "@T1B", "RES:RETARDO", 30, Align::Left},
-    {"Sale", "@T1B", "RES:SALE", 30, Align::Left},
-    {"Salida", "@T1B", "RES:SALIDA", 30, Align::Left},
-    {"Anticipo", "@T1B", "RES:ANTICIPO", 30, Align::Left},
-    {"Falta", "@s1", "RES:FALTA", 23, Align::Center},
+    {"Entra", "@T1B", "RES:ENTRA", 30, Align::Left, kNoColor, 0x80FFFF},
+    {"Entrada", "@T1B", "RES:ENTRADA", 30, Align::Left, kNoColor, 0x80FFFF},
+    {"Retardo", "@T1B", "RES:RETARDO", 30, Align::Left, kNoColor, 0x80FFFF},
+    {"Sale", "@T1B", "RES:SALE", 30, Align::Left, kNoColor, 0xE0E0E0},
+    {"Salida", "@T1B", "RES:SALIDA", 30, Align::Left, kNoColor, 0xE0E0E0},
+    {"Anticipo", "@T1B", "RES:ANTICIPO", 30, Align::Left, kNoColor, 0xE0E0E0},
+    {"Falta", "@s1", "RES:FALTA", 23, Align::Center, 0xFF, 0x80FFFF},
     {"TieExt", "@s5", nullptr, 23, Align::Right},
-    {"Jornada", "@T1B", "RES:JORNADA", 30, Align::Left},
-    {"TieTra", "@T1B", "RES:TIEMPOTRABAJADO", 30, Align::Left},
-    {"Tiempo Real", "@N4.2B", "RES:TIEMPOREAL", 30, Align::Right},
-    {"ND ias", "@n6.2B", "RES:NDIAS", 30, Align::Right},
+    {"Jornada", "@T1B", "RES:JORNADA", 30, Align::Left, kNoColor, 0xFFF3E6},
+    {"TieTra", "@T1B", "RES:TIEMPOTRABAJADO", 30, Align::Left, kNoColor, 0xFFF3E6},
+    {"Tiempo Real", "@N4.2B", "RES:TIEMPOREAL", 30, Align::Right, kNoColor, 0xFFF3E6},
+    {"ND ias", "@n6.2B", "RES:NDIAS", 30, Align::Right, kNoColor, 0xFFF3E6},
     {"CEnt", "@s1B", "RES:CENT", 20, Align::Left},
     {"CSal", "@s1B", "RES:CSAL", 20, Align::Left},
-    {"Finde Semana", "@n1B", "RES:FINDESEMANA", 28, Align::Right},
-    {"Feriado", "@n1B", "RES:FERIADO", 28, Align::Right},
-    {"Normal", "@n1.0B", "RES:NORMAL", 27, Align::Right},
+    {"Finde Semana", "@n1B", "RES:FINDESEMANA", 28, Align::Right, kNoColor, 0x80FFFF},
+    {"Feriado", "@n1B", "RES:FERIADO", 28, Align::Right, kNoColor, 0x80FFFF},
+    {"Normal", "@n1.0B", "RES:NORMAL", 27, Align::Right, kNoColor, 0x80FFFF},
     {"Excepcion", "@s20", "RES:EXCEPCION", 40, Align::Left},
     {"Depto", "@s30", "RES:DEPTO", 40, Align::Left},
 };
@@ -121,7 +122,7 @@ void BROWSERESUMEN2() {
                       .add(ui::tab(L_TAB1, "Por Empleado").in(L_SHEET))
                       .add(ui::tab(L_TAB2, "Por Empleado / Fecha").in(L_SHEET));
   ControlDef list = ui::list(L_LIST, {8, 20, 424, 150}).named("List").tip("Browsing Records");
-  for (const Col& c : kColumns) list.column(c.header, c.picture, c.width, c.align);
+  for (const Col& c : kColumns) list.column(c.header, c.picture, c.width, c.align).columnColors(c.text, c.back);
   def.add(std::move(list))
       .add(ui::button(L_SELECT, "Selecciona", {8, 176, 45, 14}).named("Select").hidden().disabled())
       .add(ui::button(L_INSERT, "&Insert", {57, 176, 45, 14}).named("Insert").hidden().disabled())

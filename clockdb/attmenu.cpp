@@ -18,11 +18,11 @@ void startDepartments() { START(BROWSEDEPARTMENTS, 25000, "BROWSEDEPARTMENTS"); 
 const MenuWindowDecl& attMenu() {
   static const MenuWindowDecl d{"Interfase al Programa de Asistencia ATT",
                                 {
-                                    {"Horarios", BROWSESCHCLASS},
-                                    {"Usuarios", startUsers},
-                                    {"Base Datos", EJECUTAODBC},
+                                    {"Horarios", BROWSESCHCLASS, "horario_icon.GIF"},
+                                    {"Usuarios", startUsers, "users_att.gif"},
+                                    {"Base Datos", EJECUTAODBC, "OBDC_icon.gif"},
                                     {"Departamentos", startDepartments},
-                                    {"Actualiza Nombre Corto", PROCACTNOMCORTOBD},
+                                    {"Actualiza Nombre Corto", PROCACTNOMCORTOBD, "Corto.JPG"},
                                     exitButton(),
                                 }};
   return d;

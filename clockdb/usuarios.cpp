@@ -66,18 +66,6 @@ std::string fullName() {
   return out.substr(0, 79);
 }
 
-// A password entry: shows one '*' per character; a text of the mask alone keeps the value.
-template <std::size_t N>
-Binding masked(String<N>& var) {
-  Binding b = bind(var);
-  b.show = [&var](const Picture&) { return std::string(CLIP(var.view()).size(), '*'); };
-  b.store = [&var](std::string_view s, const Picture&) {
-    if (s.find_first_not_of('*') != std::string_view::npos || s.size() != CLIP(var.view()).size()) var = s;
-    return true;
-  };
-  return b;
-}
-
 // The privilege's radios stand for 0, 1, 2, 3 and -1 in that order.
 Binding privilege(LONG& var) {
   Binding b = bind(var);
@@ -166,7 +154,7 @@ WindowDef userWindow() {
     }
     y += 24;
   }
-  field(F_GENERAL, "Notas:", ui::entry(NOTES, "@s31817", {x + 72, y, 120, 30}).use(USE.NOTES), "USE:NOTES");
+  field(F_GENERAL, "Notas:", ui::textBox(NOTES, "@s31817", {x + 72, y, 120, 30}).use(USE.NOTES), "USE:NOTES");
   y += 20;
   def.add(ui::group(SUELDO, "S u e l d o ", {x, y, 190, 36}).in(F_GENERAL));
   def.add(ui::prompt(promptId++, "Mensual", {x + 4, y + 10, 40, 10}).in(SUELDO));
@@ -193,11 +181,7 @@ WindowDef userWindow() {
         "USE:DEFAULTDEPTID");
   field(F_OTROS, "SECURITYFLAGS:", ui::entry(SECURITYFLAGS, "@n-7", at(30)).use(USE.SECURITYFLAGS),
         "USE:SECURITYFLAGS");
-  {
-    ControlDef pw = ui::entry(PASSWORD, "@s20", at(80));
-    pw.binding = masked(USE.PASSWORD);
-    field(F_OTROS, "PASSWORD:", std::move(pw), "USE:PASSWORD");
-  }
+  field(F_OTROS, "PASSWORD:", ui::entry(PASSWORD, "@s20", at(80)).masked().use(USE.PASSWORD), "USE:PASSWORD");
   const std::pair<int, const char*> settings[] = {
       {REGISTEROT, "RegisterOT:"}, {ATT, "ATT:"}, {SEP, "SEP:"}, {INLATE, "INLATE:"}, {HOLIDAY, "HOLIDAY:"},
       {INHERITDEPTRULE, "InheritDeptRule:"}, {OUTEARLY, "OUTEARLY:"}, {LUNCHDURATION, "LUNCHDURATION:"},
@@ -210,16 +194,13 @@ WindowDef userWindow() {
   for (std::size_t i = 0; i < std::size(settings); ++i)
     field(F_OTROS, settings[i].second, ui::entry(settings[i].first, "@n-7", at(30)).readOnly().use(*vars[i]),
           names[i]);
-  {
-    ControlDef mv = ui::entry(MVERIFYPASS, "@s10", at(50)).readOnly();
-    mv.binding = masked(USE.MVERIFYPASS);
-    field(F_OTROS, "MVERIFYPASS:", std::move(mv), "USE:MVERIFYPASS");
-  }
+  field(F_OTROS, "MVERIFYPASS:", ui::entry(MVERIFYPASS, "@s10", at(50)).readOnly().masked().use(USE.MVERIFYPASS),
+        "USE:MVERIFYPASS");
 
   // Otros2.
   x = 8;
   y = 20;
-  field(F_OTROS2, "PHOTO:", ui::entry(PHOTO, "@s31817", {x + 72, y, 200, 60}).readOnly().use(USE.PHOTO), "USE:PHOTO");
+  field(F_OTROS2, "PHOTO:", ui::textBox(PHOTO, "@s31817", {x + 72, y, 200, 60}).readOnly().use(USE.PHOTO), "USE:PHOTO");
   y += 50;
   field(F_OTROS2, "InheritDeptSch:", ui::entry(INHERITDEPTSCH, "@n-7", at(30)).readOnly().use(USE.INHERITDEPTSCH),
         "USE:INHERITDEPTSCH");

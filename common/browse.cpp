@@ -519,6 +519,7 @@ struct BrowseList::Impl {
 
   // ---- REFRESHPAGE ----
   void refreshPage() {
+    WaitCursor busy;
     bool byPosition = false;
     if (L.REFRESHMODE == 1) {
       file.reset(L.HIGHLIGHTEDPOSITION);

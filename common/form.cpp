@@ -123,7 +123,10 @@ class Form {
       return;
     }
     for (;;) {
-      R.UPDATE_ERROR = m_.ri.del ? m_.ri.del() : BYTE{RiError};
+      {
+        WaitCursor busy;
+        R.UPDATE_ERROR = m_.ri.del ? m_.ri.del() : BYTE{RiError};
+      }
       if (R.UPDATE_ERROR == RiDone) {
         R.LOCALRESPONSE = RequestCompleted;
         return;
@@ -246,7 +249,10 @@ class Form {
     R.RECORDCHANGED = now != R.SAV_RECORD;
     if (!R.RECORDCHANGED) return closeWith(w, RequestCompleted);
     for (;;) {
-      R.UPDATE_ERROR = m_.ri.update ? m_.ri.update(1, R.SAV) : BYTE{RiError};
+      {
+        WaitCursor busy;
+        R.UPDATE_ERROR = m_.ri.update ? m_.ri.update(1, R.SAV) : BYTE{RiError};
+      }
       switch (R.UPDATE_ERROR) {
         case RiDone:
           return closeWith(w, RequestCompleted);

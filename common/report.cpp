@@ -174,7 +174,12 @@ LONG runReport(ReportMember& m, ReportRun* state) {
     for (auto& n : names) PRINTPREVIEWQUEUE.add({String<80>(n)});
     std::vector<std::string> shown;
     for (auto& row : PRINTPREVIEWQUEUE) shown.push_back(row.PRINTPREVIEWIMAGE.clip());
-    if (PRINTPREVIEW(shown)) s.printed = printPages(pages, currentPrinter(), m.title);
+    if (PRINTPREVIEW(shown)) {
+      // A print that did not happen is told to the user, never taken for printed.
+      std::string why;
+      s.printed = printPages(pages, currentPrinter(), m.title, &why);
+      if (!s.printed) MESSAGE(why, "Print", BoxIcon::Exclamation);
+    }
     releasePages(names);
   }
   report.close();

@@ -161,8 +161,9 @@ void BROWSEMOVIMIENTOS() {
       .add(ui::tab(L_TAB3, "Por TipoMov Emp").in(L_SHEET))
       .add(ui::tab(L_TAB4, "Por TipoMovDeptoEmp").in(L_SHEET));
   ControlDef list = ui::list(L_LIST, {8, 58, 344, 128}).named("List").tip("Browsing Records");
-  list.column("TipMov", "@s3", 30, Align::Center)
-      .column("Empleado", "@n-12.0", 48, Align::Right)
+  constexpr int kBlue = 0xFF0000;  // as the window declares it (BGR)
+  list.column("TipMov", "@s3", 30, Align::Center).columnColors(kBlue)
+      .column("Empleado", "@n-12.0", 48, Align::Right).columnColors(kBlue)
       .column("Fecha", "@D6", 46, Align::Right)
       .column("Justificacion", "@s60", 80, Align::Left);
   def.add(std::move(list))

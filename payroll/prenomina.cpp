@@ -47,40 +47,46 @@ struct Col {
   const char* field;  // nullptr: LOC:NOMBRE
   int width;
   Align align;
+  int back = kNoColor;  // the colour group's background
+  int frame = 0;        // the framed group it belongs to
 };
+constexpr int kGrey = bgr(229, 229, 229), kPale = bgr(246, 246, 246), kPink = bgr(255, 232, 255),
+              kLilac = bgr(255, 244, 255);
 const Col kColumns[] = {
     {"EMP", "@N9", "PRE:EMP", 40, Align::Right},
-    {"Dia Trabajo", "@n2B", "PRE:TDIATRABAJO", 24, Align::Right},
-    {"Finde Semana", "@n2B", "PRE:TFINDESEMANA", 24, Align::Right},
-    {"Feriado", "@n2B", "PRE:TFERIADO", 24, Align::Right},
-    {"Dia Trabajo", "@n2B", "PRE:TDIAS", 24, Align::Right},
-    {"TFalta", "@n2B", "PRE:TFALTA", 24, Align::Right},
-    {"TRetardo", "@n2B", "PRE:TRETARDO", 24, Align::Right},
-    {"Retardo", "@T1B", "PRE:TTRETARDO", 26, Align::Left},
-    {"Anticipo", "@n2B", "PRE:TANTICIPO", 24, Align::Right},
-    {"TTA nticipo", "@t1B", "PRE:TTANTICIPO", 26, Align::Left},
-    {"TI ncompleto", "@n2B", "PRE:TINCOMPLETO", 28, Align::Right},
-    {"TJornadaHra:", "@N3B", "PRE:TJORNADAHRA", 28, Align::Right},
-    {"TJornadaMin", "@p:##pb", "PRE:TJORNADAMIN", 24, Align::Right},
-    {"TTiempo Trabajado Hra", "@N3B", "PRE:TTIEMPOTRABAJADOHRA", 28, Align::Right},
-    {"TT iempo Trabajado Min", "@p:##pb", "PRE:TTIEMPOTRABAJADOMIN", 24, Align::Right},
-    {"TTiempo Extra Hra", "@N3B", "PRE:TTIEMPOEXTRAHRA", 28, Align::Right},
-    {"TTiempo Extra Min", "@p:##pb", "PRE:TTIEMPOEXTRAMIN", 24, Align::Right},
+    {"Dia Trabajo", "@n2B", "PRE:TDIATRABAJO", 24, Align::Right, kGrey, 1},
+    {"Finde Semana", "@n2B", "PRE:TFINDESEMANA", 24, Align::Right, kGrey, 1},
+    {"Feriado", "@n2B", "PRE:TFERIADO", 24, Align::Right, kGrey, 1},
+    {"Dia Trabajo", "@n2B", "PRE:TDIAS", 24, Align::Right, kGrey, 1},
+    {"TFalta", "@n2B", "PRE:TFALTA", 24, Align::Right, kPale, 0},
+    {"TRetardo", "@n2B", "PRE:TRETARDO", 24, Align::Right, kPink, 2},
+    {"Retardo", "@T1B", "PRE:TTRETARDO", 26, Align::Left, kPink, 2},
+    {"Anticipo", "@n2B", "PRE:TANTICIPO", 24, Align::Right, kPink, 2},
+    {"TTA nticipo", "@t1B", "PRE:TTANTICIPO", 26, Align::Left, kPink, 2},
+    {"TI ncompleto", "@n2B", "PRE:TINCOMPLETO", 28, Align::Right, kLilac, 0},
+    {"TJornadaHra:", "@N3B", "PRE:TJORNADAHRA", 28, Align::Right, kGrey, 3},
+    {"TJornadaMin", "@p:##pb", "PRE:TJORNADAMIN", 24, Align::Right, kGrey, 3},
+    {"TTiempo Trabajado Hra", "@N3B", "PRE:TTIEMPOTRABAJADOHRA", 28, Align::Right, kGrey, 3},
+    {"TT iempo Trabajado Min", "@p:##pb", "PRE:TTIEMPOTRABAJADOMIN", 24, Align::Right, kGrey, 3},
+    {"TTiempo Extra Hra", "@N3B", "PRE:TTIEMPOEXTRAHRA", 28, Align::Right, kPale, 3},
+    {"TTiempo Extra Min", "@p:##pb", "PRE:TTIEMPOEXTRAMIN", 24, Align::Right, kPale, 3},
 };
 
 // The five exception pairs follow the minute columns; the name comes last.
 void addColumns(ControlDef& list, BrowseDecl& d) {
   for (const Col& c : kColumns) {
-    list.column(c.header, c.picture, c.width, c.align);
+    list.column(c.header, c.picture, c.width, c.align).columnColors(kNoColor, c.back).columnFrame(c.frame);
     d.column(c.header, c.picture, c.field, c.width);
   }
   for (int i = 1; i <= 5; ++i) {
-    list.column("Excepcion", "@s4", 20, Align::Left).column("Monto", "@n6.2b", 30, Align::Right);
+    const int back = i % 2 ? kPink : kGrey;
+    list.column("Excepcion", "@s4", 20, Align::Left).columnColors(kNoColor, back)
+        .column("Monto", "@n6.2b", 30, Align::Right).columnColors(kNoColor, back);
     d.computed("Excepcion", "@s4", [i] { return PRE.EXCEPCION[static_cast<std::size_t>(i)].str(); }, 20);
     // The amount is a count: its picture shows it with two decimals (3 shows 3.00).
     d.computed("Monto", "@n6.2b", [i] { return std::to_string(PRE.MONTO[static_cast<std::size_t>(i)]); }, 30);
   }
-  list.column("Loc : Nombre", "@s30", 120, Align::Left);
+  list.column("Loc : Nombre", "@s30", 120, Align::Left).columnColors(kNoColor, kPink);
   d.computed("Loc : Nombre", "@s30", [] { return LOC_NOMBRE.str(); }, 120);
 }
 

@@ -2,6 +2,7 @@
 // time, meal break and the hours accumulated in the week, closed by a pay summary that splits
 // each seven-day block of the period at 40 hours into regular and overtime hours.
 #include <memory>
+#include <mutex>
 
 #include "common/datetext.h"
 #include "common/report.h"
@@ -12,6 +13,7 @@
 #include "reports/reports.h"
 #include "runtime/core/error.h"
 #include "runtime/report/font.h"
+#include "shell/images.h"
 
 namespace tq {
 
@@ -64,12 +66,15 @@ constexpr int kTimeW = 450;
 const ReportFont kText{FontFamily::Sans, 8};
 const ReportFont kBold{FontFamily::Sans, 8, true};
 
-// The customer's logo, drawn with the report's own boxes and texts.
+// The customer's logo: the program's own picture of that name, printed as an image.
 void addLogo(ReportBand& b) {
-  b.add(rpt::box({0, 0, 1500, 800}).width(20).filled(0xF3EFE6))
-      .add(rpt::box({80, 80, 1340, 640}).width(6))
-      .add(rpt::text("MIRAVEL", {0, 230, 1500, 320}).size(18).bold().centered().named("LOGO"))
-      .add(rpt::hline(300, 560, 900).width(8));
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto r = std::make_shared<Raster>();
+    if (programImagePixels(programImage(kMiravelLogo), r->width, r->height, r->argb))
+      registerReportPicture(kMiravelLogo, std::move(r));
+  });
+  b.add(rpt::image(kMiravelLogo, {0, 0, 1500, 800}).named("LOGO"));
 }
 
 ReportDef cardLayout(Card& C) {

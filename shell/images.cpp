@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -190,6 +192,80 @@ std::string splashPicture() {
   return p.xpm("splash");
 }
 
+// A timetable: a clock over the rows of a schedule.
+std::string timetableIcon() {
+  Picture p(24, 24, kPalette);
+  p.rect(1, 9, 22, 22, 'w');
+  p.frame(1, 9, 22, 22, 'k');
+  p.rect(2, 10, 21, 12, 'b');
+  for (int y = 15; y <= 20; y += 3) p.line(3, y, 20, y, 'm');
+  p.disc(8, 7, 6.5, 'w');
+  p.ring(8, 7, 6.5, 1.5, 'k');
+  p.line(8, 7, 8, 3, 'k');
+  p.line(8, 7, 11, 8, 'r');
+  return p.xpm("horario");
+}
+
+// Clock users: a person beside a finger-print clock.
+std::string clockUsersIcon() {
+  Picture p(24, 24, kPalette);
+  p.rect(13, 2, 22, 21, 'm');
+  p.frame(13, 2, 22, 21, 'k');
+  p.rect(15, 4, 20, 7, 'g');
+  for (double r = 1.5; r <= 3.5; r += 2) p.ring(17.5, 15, r, 1, 'y');
+  p.disc(7, 8, 3.5, 's');
+  p.disc(7, 22, 7, 'b');
+  p.rect(0, 23, 23, 23, '.');
+  return p.xpm("usersatt");
+}
+
+// A database: a stack of discs.
+std::string databaseIcon() {
+  Picture p(24, 24, kPalette);
+  for (int k = 0; k < 3; ++k) {
+    int y0 = 4 + k * 6;
+    p.rect(4, y0, 19, y0 + 5, 'l');
+    p.line(4, y0, 4, y0 + 5, 'k');
+    p.line(19, y0, 19, y0 + 5, 'k');
+    p.line(5, y0 + 5, 18, y0 + 5, 'k');
+  }
+  p.disc(12, 4, 7.6, 'b');
+  p.rect(0, 5, 23, 12, '.');
+  p.rect(4, 4, 19, 10, 'l');
+  p.line(4, 4, 4, 21, 'k');
+  p.line(19, 4, 19, 21, 'k');
+  for (int y : {4, 10, 16, 21}) p.line(5, y, 18, y, 'k');
+  return p.xpm("database");
+}
+
+// A name tag: the short name.
+std::string shortNameIcon() {
+  Picture p(24, 24, kPalette);
+  p.rect(1, 5, 22, 19, 'w');
+  p.frame(1, 5, 22, 19, 'k');
+  p.rect(2, 6, 21, 9, 'r');
+  p.rect(4, 12, 14, 13, 'k');
+  p.rect(4, 16, 9, 16, 'm');
+  p.line(15, 16, 20, 11, 'b');
+  p.line(16, 16, 21, 11, 'b');
+  return p.xpm("corto");
+}
+
+// The customer card's logo: a neutral mark of our own, a sun over two hills.
+std::string cardLogo() {
+  Picture p(96, 48, kPalette);
+  p.rect(0, 0, 95, 47, 'w');
+  p.disc(62, 18, 10, 'y');
+  for (int x = 0; x < 96; ++x) {
+    int hill1 = 30 + static_cast<int>(10 * std::cos((x - 28) / 18.0));
+    int hill2 = 34 + static_cast<int>(8 * std::cos((x - 74) / 15.0));
+    p.rect(x, std::min(hill1, 47), x, 47, 'g');
+    p.rect(x, std::min(hill2, 47), x, 47, 'b');
+  }
+  p.frame(0, 0, 95, 47, 'k');
+  return p.xpm("logo");
+}
+
 struct Image {
   const char* programName;
   const char* file;
@@ -208,6 +284,11 @@ const std::vector<Image>& images() {
       {"salida.JPG", "salida.xpm", exitIcon},
       {"splash.JPG", "splash.xpm", splashPicture},
       {"tarjeta.ICO", "tarjeta.xpm", [] { return cardIcon(true); }},
+      {"horario_icon.GIF", "horario.xpm", timetableIcon},
+      {"users_att.gif", "usersatt.xpm", clockUsersIcon},
+      {"OBDC_icon.gif", "database.xpm", databaseIcon},
+      {"Corto.JPG", "corto.xpm", shortNameIcon},
+      {"Miravel.jpg", "miravel.xpm", cardLogo},
   };
   return all;
 }
@@ -242,6 +323,35 @@ bool writeProgramImages(const std::string& posixFolder) {
     ok = ok && static_cast<bool>(out);
   }
   return ok;
+}
+
+bool programImagePixels(std::string_view file, int& width, int& height, std::vector<std::uint32_t>& argb) {
+  // Our own XPM: one character a pixel, colours "#RRGGBB" or None.
+  std::string text = programImageText(file);
+  std::vector<std::string> rows;
+  for (std::size_t at = text.find('"'); at != std::string::npos; at = text.find('"', at + 1)) {
+    std::size_t end = text.find('"', at + 1);
+    if (end == std::string::npos) break;
+    rows.push_back(text.substr(at + 1, end - at - 1));
+    at = end;
+  }
+  if (rows.empty()) return false;
+  int colours = 0, perPixel = 0;
+  if (std::sscanf(rows[0].c_str(), "%d %d %d %d", &width, &height, &colours, &perPixel) != 4 || perPixel != 1 ||
+      rows.size() != static_cast<std::size_t>(1 + colours + height))
+    return false;
+  std::map<char, std::uint32_t> colour;
+  for (int i = 1; i <= colours; ++i) {
+    const std::string& c = rows[static_cast<std::size_t>(i)];
+    std::size_t hash = c.find('#');
+    colour[c[0]] = hash == std::string::npos ? 0u : 0xFF000000u | static_cast<std::uint32_t>(std::stoul(c.substr(hash + 1), nullptr, 16));
+  }
+  argb.clear();
+  for (int y = 0; y < height; ++y) {
+    const std::string& r = rows[static_cast<std::size_t>(1 + colours + y)];
+    for (int x = 0; x < width; ++x) argb.push_back(x < static_cast<int>(r.size()) ? colour[r[static_cast<std::size_t>(x)]] : 0u);
+  }
+  return true;
 }
 
 }  // namespace tq

@@ -2,6 +2,7 @@
 // The program names them as it always has ("Persona.JPG"); the files themselves are small
 // pictures drawn here and written beside the program's working folder (images/).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,5 +21,8 @@ bool writeProgramImages(const std::string& posixFolder);
 
 // The text of one picture file (XPM), or "" for a name that is none of them.
 std::string programImageText(std::string_view file);
+
+// One picture file's pixels, 0xAARRGGBB row by row (alpha 0 is transparent); false when it is none.
+bool programImagePixels(std::string_view file, int& width, int& height, std::vector<std::uint32_t>& argb);
 
 }  // namespace tq

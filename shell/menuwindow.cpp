@@ -26,7 +26,9 @@ WindowDef menuWindowStructure(const MenuWindowDecl& decl) {
                   .tip("Salir")
                   .named("SALIR"));
     } else {
-      def.add(ui::button(id, b.text, {kMargin, y, kButtonWidth, kButtonHeight}));
+      ControlDef c = ui::button(id, b.text, {kMargin, y, kButtonWidth, kButtonHeight});
+      if (!b.image.empty()) c.icon(programImage(b.image));
+      def.add(std::move(c));
     }
     y += kButtonHeight + kGap;
   }

@@ -14,6 +14,7 @@ namespace tq {
 struct MenuButton {
   std::string text;         // "Bitácora"; empty for the exit button
   void (*call)() = nullptr;  // nullptr: the exit button (closes the window)
+  std::string image;        // the program's picture beside the text ("att.GIF"); empty: none
 };
 
 // The buttons in their order in the window, the exit button among them where it stands.

@@ -9,6 +9,7 @@
 #include "shell/main.h"
 
 #if defined(TQ_WITH_QT) && __has_include("runtime/ui/qt/qtbackend.h")
+#include "runtime/report/qt/qt_report.h"
 #include "runtime/ui/qt/qtbackend.h"
 #define TQ_HAVE_QT_BACKEND 1
 #endif
@@ -32,7 +33,9 @@ int main(int argc, char** argv) {
     rc = tq::runHeadless(tq::MAIN, opts.script);
   } else {
 #ifdef TQ_HAVE_QT_BACKEND
-    rc = tq::runProgram(tq::makeQtBackend(argc, argv), tq::MAIN);
+    auto qt = tq::makeQtBackend(argc, argv);
+    tq::reportqt::installQtPrinting();  // Print goes to the machine's printers
+    rc = tq::runProgram(std::move(qt), tq::MAIN);
 #else
     std::cerr << "this build has no Qt backend; use --ui=headless\n";
     return 2;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -64,7 +65,7 @@ std::string rgb(int c) {
   return num(((c >> 16) & 0xFF) / 255.0) + " " + num(((c >> 8) & 0xFF) / 255.0) + " " + num((c & 0xFF) / 255.0);
 }
 
-std::string content(const PageImage& p, const std::map<int, int>& fontRes) {
+std::string content(const PageImage& p, const std::map<int, int>& fontRes, const std::map<std::string, int>& imageRes) {
   std::string s;
   const double H = pt(p.height);
   for (auto& b : p.boxes) {
@@ -72,6 +73,14 @@ std::string content(const PageImage& p, const std::map<int, int>& fontRes) {
     std::string rect = num(x) + " " + num(y) + " " + num(w) + " " + num(h) + " re ";
     if (b.fill >= 0) s += rgb(b.fill) + " rg " + rect + "f\n";
     if (b.lineWidth > 0) s += "0 G " + num(pt(b.lineWidth)) + " w " + rect + "S\n";
+  }
+  for (auto& pic : p.pictures) {
+    auto it = imageRes.find(pic.name);
+    auto r = findReportPicture(pic.name);
+    if (it == imageRes.end() || !r) continue;
+    ReportRect f = fitPicture(pic.at, r->width, r->height);
+    s += "q " + num(pt(f.w)) + " 0 0 " + num(pt(f.h)) + " " + num(pt(f.x)) + " " + num(H - pt(f.y + f.h)) + " cm /Im" +
+         std::to_string(it->second) + " Do Q\n";
   }
   for (auto& l : p.lines) {
     if (l.width <= 0) continue;
@@ -137,16 +146,50 @@ std::string pdfDocument(const PageList& pages) {
                      " /FirstChar 32 /LastChar 255 /Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
                      std::to_string(d) + " 0 R >>");
   }
+  // The pictures, each embedded once: RGB samples, and a soft mask where they are transparent.
+  std::map<std::string, int> imageRes, imageObj;
+  for (auto& p : pages)
+    for (auto& pic : p.pictures) {
+      if (imageRes.count(pic.name)) continue;
+      auto r = findReportPicture(pic.name);
+      if (!r || r->width <= 0 || r->height <= 0 ||
+          r->argb.size() != static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height))
+        continue;
+      std::string rgbData, alpha;
+      bool transparent = false;
+      for (std::uint32_t px : r->argb) {
+        unsigned a = px >> 24;
+        // Transparent pixels are white so that viewers without soft masks show paper.
+        rgbData += static_cast<char>(a ? (px >> 16) & 0xFF : 0xFF);
+        rgbData += static_cast<char>(a ? (px >> 8) & 0xFF : 0xFF);
+        rgbData += static_cast<char>(a ? px & 0xFF : 0xFF);
+        alpha += static_cast<char>(a);
+        transparent = transparent || a != 0xFF;
+      }
+      std::string dims = " /Width " + std::to_string(r->width) + " /Height " + std::to_string(r->height);
+      int mask = 0;
+      if (transparent)
+        mask = add("<< /Type /XObject /Subtype /Image" + dims + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+                   std::to_string(alpha.size()) + " >>\nstream\n" + alpha + "\nendstream");
+      imageObj[pic.name] = add("<< /Type /XObject /Subtype /Image" + dims +
+                               " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+                               (mask ? " /SMask " + std::to_string(mask) + " 0 R" : std::string()) + " /Length " +
+                               std::to_string(rgbData.size()) + " >>\nstream\n" + rgbData + "\nendstream");
+      imageRes[pic.name] = static_cast<int>(imageRes.size()) + 1;
+    }
+  std::string images;
+  for (auto& [name, res] : imageRes) images += " /Im" + std::to_string(res) + " " + std::to_string(imageObj[name]) + " 0 R";
   std::string fonts = "<<";
   for (auto& [i, res] : fontRes) fonts += " /F" + std::to_string(res) + " " + std::to_string(fontObj[i]) + " 0 R";
   fonts += " >>";
 
   std::string kids;
   for (auto& p : pages) {
-    std::string c = content(p, fontRes);
+    std::string c = content(p, fontRes, imageRes);
     int cs = add("<< /Length " + std::to_string(c.size()) + " >>\nstream\n" + c + "endstream");
     int pg = add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(pt(p.width)) + " " + num(pt(p.height)) +
-                 "] /Resources << /Font " + fonts + " >> /Contents " + std::to_string(cs) + " 0 R >>");
+                 "] /Resources << /Font " + fonts + (images.empty() ? std::string() : " /XObject <<" + images + " >>") +
+                 " >> /Contents " + std::to_string(cs) + " 0 R >>");
     kids += std::to_string(pg) + " 0 R ";
   }
   objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";

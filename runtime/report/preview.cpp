@@ -19,7 +19,7 @@ constexpr int kBarHeight = 20;
 // Dialog units to an inch of paper at 100%: a screen of 96 pixels to the inch with dialog units
 // of about 1.6 pixels.
 constexpr int kDluPerInch = 60;
-constexpr Rect kInitial{0, 0, 480, 340};
+constexpr Rect kInitial{0, 0, 520, 340};
 
 int zoomPercent(int zoom) {
   if (zoom <= 1 || zoom > static_cast<int>(kZoomChoices.size())) return 0;
@@ -49,10 +49,11 @@ WindowDef previewDef(int pages) {
   d.add(ui::spin(PREVIEW_ACROSS, "@n1", {318, 3, 22, 12}).named("PREVIEW:ACROSS").range(1, kPreviewMaxAcross).tip("Pages across"));
   d.add(ui::prompt(0x7002, "Down", {344, 5, 20, 10}));
   d.add(ui::spin(PREVIEW_DOWN, "@n1", {364, 3, 22, 12}).named("PREVIEW:DOWN").range(1, kPreviewMaxDown).tip("Pages down"));
-  d.add(ui::dropList(PREVIEW_ZOOM, {390, 3, 48, 60}).named("PREVIEW:ZOOM").items(kZoomChoices).tip("Zoom"));
-  d.add(ui::string(PREVIEW_STATUS, "", {440, 5, 40, 10}).named("PREVIEW:STATUS"));
+  d.add(ui::dropList(PREVIEW_ZOOM, {390, 3, 56, 60}).named("PREVIEW:ZOOM").items(kZoomChoices).tip("Zoom"));
+  d.add(ui::string(PREVIEW_STATUS, "", {450, 5, 68, 10}).named("PREVIEW:STATUS"));
+  d.add(ui::group(PREVIEW_AREA, "", pageArea(kInitial)).named("PREVIEW:AREA").scrolling());
   for (int i = 0; i < kSlots; ++i)
-    d.add(ui::image(PREVIEW_IMAGE1 + i, "", {0, 0, 0, 0}).named("PREVIEW:IMAGE" + std::to_string(i + 1)).hidden());
+    d.add(ui::image(PREVIEW_IMAGE1 + i, "", {0, 0, 0, 0}).named("PREVIEW:IMAGE" + std::to_string(i + 1)).in(PREVIEW_AREA).hidden());
   return d;
 }
 
@@ -82,7 +83,9 @@ struct Preview {
     across = std::clamp<LONG>(across, 1, kPreviewMaxAcross);
     down = std::clamp<LONG>(down, 1, kPreviewMaxDown);
     first = std::clamp(first, 1, count());
-    std::vector<Rect> slots = previewSlots(pageArea(w.position()), pageW, pageH, across, down, zoom);
+    const Rect area = pageArea(w.position());
+    w.setAt(PREVIEW_AREA, area);
+    std::vector<Rect> slots = previewSlots(area, pageW, pageH, across, down, zoom);
     for (int i = 0; i < kSlots; ++i) {
       int page = first + i;
       bool on = i < shown() && page <= count();

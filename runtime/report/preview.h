@@ -28,6 +28,7 @@ enum PreviewControl : int {
   PREVIEW_DOWN,     // pages down, 1..3
   PREVIEW_ZOOM,     // drop list of kZoomChoices
   PREVIEW_STATUS,   // "Page 2 of 5" / "Pages 1-4 of 5"
+  PREVIEW_AREA,     // the page area: pages zoomed past it are reached by scrolling it
   PREVIEW_IMAGE1 = 20,  // ..PREVIEW_IMAGE1 + 11: the page slots, left to right, then down
   // Menu items.
   PREVIEW_MENU_PRINT = 40,
@@ -48,7 +49,7 @@ bool PRINTPREVIEW(const std::vector<std::string>& pageNames);
 // The pages a preview window shows now, in slot order (tests, the session runner).
 std::vector<std::shared_ptr<const PageImage>> previewPages(const WindowState& preview);
 
-// Where the slots go, in dialog units, for a page area, a page size in mils, the counts and
+// Where the slots go, in dialog units (of the window, like every control), for a page area, a page size in mils, the counts and
 // a zoom choice (1-based into kZoomChoices). Exposed for tests.
 std::vector<Rect> previewSlots(Rect area, int pageW, int pageH, int across, int down, int zoom);
 

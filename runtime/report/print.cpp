@@ -31,19 +31,35 @@ void setPrintSink(PrintSink sink) {
   printing().sink = std::move(sink);
 }
 
-bool printPages(SharedPages pages, std::string_view printer, std::string_view title) {
-  if (!pages || pages->empty()) return false;
+bool printPages(SharedPages pages, std::string_view printer, std::string_view title, std::string* error) {
+  auto fail = [&](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (!pages || pages->empty()) return fail("There are no pages to print.");
   PrintJob job{printer.empty() ? currentPrinter() : std::string(printer), std::move(pages), std::string(title)};
   PrintSink sink;
   {
     std::lock_guard lk(printing().m);
     sink = printing().sink;
-    auto& q = printing().jobs;
-    q.push_back(job);
-    while (q.size() > 16) q.pop_front();
   }
-  if (endsWithPdf(job.printer)) return writePdf(*job.pages, mapPath(job.printer));
-  return sink ? sink(job) : true;
+  bool done = false;
+  if (endsWithPdf(job.printer)) {
+    done = writePdf(*job.pages, mapPath(job.printer));
+    if (!done) return fail("The report could not be written to \"" + job.printer + "\".");
+  } else if (!sink) {
+    return fail("No printer is available: the report was not printed.");
+  } else {
+    done = sink(job);
+    if (!done)
+      return fail(job.printer.empty() ? std::string("The printer did not accept the report: it was not printed.")
+                                      : "The printer \"" + job.printer + "\" did not accept the report: it was not printed.");
+  }
+  std::lock_guard lk(printing().m);
+  auto& q = printing().jobs;
+  q.push_back(std::move(job));
+  while (q.size() > 16) q.pop_front();
+  return true;
 }
 
 std::vector<PrintJob> printedJobs() {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "runtime/core/picture.h"
+#include "runtime/core/text.h"
 
 namespace tq {
 
@@ -44,6 +45,11 @@ ReportItem pageNumber(std::string_view picture, ReportRect at) {
 ReportItem line(ReportRect at) { return make(ReportItemKind::Line, at); }
 ReportItem hline(int x, int y, int w) { return make(ReportItemKind::Line, {x, y, w, 0}); }
 ReportItem box(ReportRect at) { return make(ReportItemKind::Box, at); }
+ReportItem image(std::string_view picture, ReportRect at) {
+  ReportItem i = make(ReportItemKind::Image, at);
+  i.text = picture;
+  return i;
+}
 }  // namespace rpt
 
 // ---- page image helpers ----------------------------------------------------------------
@@ -182,6 +188,9 @@ void Report::lay(const ReportBand& band, int top) {
       case ReportItemKind::Box:
         current_.boxes.push_back({{left + r.x, top + r.y, r.w, r.h}, it.lineWidth, it.fill});
         continue;
+      case ReportItemKind::Image:
+        current_.pictures.push_back({{left + r.x, top + r.y, r.w, r.h}, it.text, it.name});
+        continue;
       default: break;
     }
     std::string s;
@@ -217,6 +226,37 @@ void Report::lay(const ReportBand& band, int top) {
     t.name = it.name;
     current_.texts.push_back(std::move(t));
   }
+}
+
+// ---- pictures ----------------------------------------------------------------------------
+
+namespace {
+struct Pictures {
+  std::mutex m;
+  std::map<std::string, std::shared_ptr<const Raster>, std::less<>> byName;
+};
+Pictures& pictures() {
+  static Pictures* p = new Pictures;
+  return *p;
+}
+}  // namespace
+
+void registerReportPicture(std::string_view name, std::shared_ptr<const Raster> picture) {
+  std::lock_guard lk(pictures().m);
+  pictures().byName[upper(name)] = std::move(picture);
+}
+
+std::shared_ptr<const Raster> findReportPicture(std::string_view name) {
+  std::lock_guard lk(pictures().m);
+  auto it = pictures().byName.find(upper(name));
+  return it == pictures().byName.end() ? nullptr : it->second;
+}
+
+ReportRect fitPicture(const ReportRect& at, int w, int h) {
+  if (w <= 0 || h <= 0 || at.w <= 0 || at.h <= 0) return at;
+  double k = std::min(static_cast<double>(at.w) / w, static_cast<double>(at.h) / h);
+  int fw = static_cast<int>(w * k), fh = static_cast<int>(h * k);
+  return {at.x + (at.w - fw) / 2, at.y + (at.h - fh) / 2, fw, fh};
 }
 
 // ---- names -------------------------------------------------------------------------------

@@ -53,13 +53,14 @@ struct PageSetup {
   friend bool operator==(const PageSetup&, const PageSetup&) = default;
 };
 
-enum class ReportItemKind { Text, Field, PageNumber, Line, Box };
+enum class ReportItemKind { Text, Field, PageNumber, Line, Box, Image };
 
 // One thing a band prints.
 struct ReportItem {
   ReportItemKind kind = ReportItemKind::Text;
   ReportRect at;                  // a line runs from (x, y) to (x + w, y + h)
-  std::string text;               // Text; a Field without a variable prints it through its picture
+  std::string text;               // Text; a Field without a variable prints it through its picture;
+                                  // Image: the picture's name (registerReportPicture)
   std::string picture;            // Field, PageNumber
   std::optional<ReportFont> font; // unset: the band's, else the report's
   Align align = Align::Left;
@@ -117,7 +118,20 @@ ReportItem pageNumber(std::string_view picture, ReportRect at);  // "" prints th
 ReportItem line(ReportRect at);
 ReportItem hline(int x, int y, int w);
 ReportItem box(ReportRect at);
+ReportItem image(std::string_view picture, ReportRect at);  // scaled into `at`, keeping its proportions
 }  // namespace rpt
+
+// ---- pictures ---------------------------------------------------------------------------
+// The pictures report bands print are held by name, as pixels, so that every way of showing a
+// page (preview, printer, PDF) draws the same thing.
+struct Raster {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> argb;  // row by row from the top; alpha 0 is transparent
+};
+void registerReportPicture(std::string_view name, std::shared_ptr<const Raster> picture);
+std::shared_ptr<const Raster> findReportPicture(std::string_view name);  // nullptr: none
+// Where a picture of w x h pixels goes inside `at`: its proportions kept, centred.
+ReportRect fitPicture(const ReportRect& at, int w, int h);
 
 // ---- page images ------------------------------------------------------------------------
 
@@ -139,11 +153,17 @@ struct PageBox {
   int lineWidth = 10;  // 0 = no border
   int fill = -1;
 };
-// One finished page: a display list drawn boxes first, then lines, then texts.
+struct PagePicture {
+  ReportRect at;        // where it is drawn, its proportions kept
+  std::string name;     // findReportPicture(name); a picture not found leaves the place empty
+  std::string itemName; // the item's name, when it had one
+};
+// One finished page: a display list drawn boxes first, then pictures, lines and texts.
 struct PageImage {
   int number = 0;  // 1-based
   int width = 8500, height = 11000;
   std::vector<PageBox> boxes;
+  std::vector<PagePicture> pictures;
   std::vector<PageLine> lines;
   std::vector<PageText> texts;
 

@@ -47,6 +47,8 @@ class Backend {
   virtual void closeRequest(WindowHandle h) = 0;
   virtual void focus(WindowHandle h, int control) { (void)h; (void)control; }
   virtual void beep(int thread) { (void)thread; }
+  // The wait cursor goes on (busy) or off over every window.
+  virtual void waitCursor(bool busy) { (void)busy; }
   // True when timers run on the virtual clock (headless): time moves only when the driver lets it.
   virtual bool virtualTime() const { return false; }
   // The main thread's loop; returns the program's exit code once quit() was called.

@@ -904,6 +904,13 @@ void Window::setItems(int id, std::vector<std::string> items) {
     impl_->mark(id);
   }
 }
+void Window::setColors(int id, int text, int back) {
+  if (auto* c = impl_->ctl(id); c && (c->textColor != text || c->backColor != back)) {
+    c->textColor = text;
+    c->backColor = back;
+    impl_->mark(id);
+  }
+}
 void Window::setIcon(int id, std::string_view file) {
   if (auto* c = impl_->ctl(id); c && c->icon != file) {
     c->icon = file;

@@ -2,6 +2,9 @@
 #include "runtime/ui/window.h"
 
 #include <algorithm>
+#include <atomic>
+
+#include "runtime/ui/backend.h"
 
 namespace tq {
 
@@ -113,6 +116,11 @@ ControlDef entry(int id, std::string_view picture, Rect at) {
   c.state.picture = picture;
   return c;
 }
+ControlDef textBox(int id, std::string_view picture, Rect at) {
+  ControlDef c = entry(id, picture, at);
+  c.state.multiLine = true;
+  return c;
+}
 ControlDef check(int id, std::string_view text, Rect at) { return make(ControlKind::Check, id, text, at); }
 ControlDef option(int id, std::string_view text, Rect at) { return make(ControlKind::Option, id, text, at); }
 ControlDef radio(int id, std::string_view text, Rect at) { return make(ControlKind::Radio, id, text, at); }
@@ -158,5 +166,26 @@ MenuItem separator() {
   return m;
 }
 }  // namespace ui
+
+std::string shownText(const ControlState& c) {
+  if (!c.masked) return c.text;
+  std::size_t n = c.text.find_last_not_of(' ');
+  return std::string(n == std::string::npos ? 0 : n + 1, '*');
+}
+
+namespace {
+std::atomic<int> g_waitCursors{0};
+}  // namespace
+
+// The backend hears only the first and the last of nested uses.
+WaitCursor::WaitCursor() {
+  if (g_waitCursors.fetch_add(1) == 0)
+    if (auto b = backend()) b->waitCursor(true);
+}
+WaitCursor::~WaitCursor() {
+  if (g_waitCursors.fetch_sub(1) == 1)
+    if (auto b = backend()) b->waitCursor(false);
+}
+bool waitCursorShown() { return g_waitCursors.load() > 0; }
 
 }  // namespace tq

@@ -60,11 +60,18 @@ enum class ControlKind {
 
 enum class Align { Left, Center, Right };
 
+// Colours are Windows colour numbers as window definitions hold them: 0x00BBGGRR.
+constexpr int kNoColor = -1;
+constexpr int bgr(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
+
 struct ListColumn {
   std::string header;
   std::string picture;  // "@s8", "@n9.2", "@d6"
   int width = 0;        // dialog units; 0 = from the picture
   Align align = Align::Left;
+  int textColor = kNoColor, backColor = kNoColor;
+  int frame = 0;        // columns side by side with the same number > 0 are framed together
+  friend bool operator==(const ListColumn&, const ListColumn&) = default;
 };
 
 struct MenuItem {
@@ -110,7 +117,14 @@ struct ControlState {
   int visibleRows = 0;                         // list: rows it shows (from its height unless set)
   bool immediate = true;                       // list: scroll events go to the program
   unsigned anchor = 0;                         // Anchor bits, for windows that may grow
+  int textColor = kNoColor, backColor = kNoColor;  // the control's own colours
+  bool masked = false;     // entry: the characters typed and shown are hidden
+  bool multiLine = false;  // entry: a text box of several lines
+  bool scrolls = false;    // group: controls placed past its box are reached by scrolling it
 };
+
+// What a control shows to the user: a masked entry shows one '*' per character.
+std::string shownText(const ControlState& c);
 
 // The whole window as the backend shows it.
 struct WindowState {
@@ -237,6 +251,18 @@ struct ControlDef {
   ControlDef& value(std::string_view v) { state.value = v; return *this; }
   ControlDef& inToolbar() { state.toolbar = true; return *this; }
   ControlDef& anchored(unsigned edges) { state.anchor = edges; return *this; }
+  ControlDef& colors(int text, int back = kNoColor) { state.textColor = text; state.backColor = back; return *this; }
+  ControlDef& masked(bool m = true) { state.masked = m; return *this; }
+  ControlDef& scrolling(bool s = true) { state.scrolls = s; return *this; }
+  // The colours and frame group of the column declared last.
+  ControlDef& columnColors(int text, int back = kNoColor) {
+    if (!state.columns.empty()) state.columns.back().textColor = text, state.columns.back().backColor = back;
+    return *this;
+  }
+  ControlDef& columnFrame(int group) {
+    if (!state.columns.empty()) state.columns.back().frame = group;
+    return *this;
+  }
   template <class T> ControlDef& use(T& var) { binding = bind(var); return *this; }
 };
 
@@ -273,6 +299,7 @@ ControlDef button(int id, std::string_view text, Rect at);
 ControlDef prompt(int id, std::string_view text, Rect at);
 ControlDef string(int id, std::string_view text, Rect at);  // `.picture()` + `.use()` for a variable
 ControlDef entry(int id, std::string_view picture, Rect at);
+ControlDef textBox(int id, std::string_view picture, Rect at);  // an entry of several lines
 ControlDef check(int id, std::string_view text, Rect at);
 ControlDef option(int id, std::string_view text, Rect at);
 ControlDef radio(int id, std::string_view text, Rect at);  // `.in(optionId)`
@@ -291,6 +318,17 @@ MenuItem item(int id, std::string_view text, std::string_view status = {});
 MenuItem submenu(std::string_view text, std::vector<MenuItem> items);
 MenuItem separator();
 }  // namespace ui
+
+// The wait cursor over the program's windows while a step runs; nested uses show it once.
+//   { WaitCursor busy; RIDELETE_CONCEPTOS(); }
+class WaitCursor {
+ public:
+  WaitCursor();
+  ~WaitCursor();
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+bool waitCursorShown();
 
 // A list's rows at a list box's height in dialog units (the backend may report the real count).
 int rowsForHeight(int heightDlu);
@@ -340,6 +378,7 @@ class Window {
   void setScrollBar(int listId, bool shown);
   int visibleRows(int listId) const;      // ITEMS: rows the list shows
   void setItems(int id, std::vector<std::string> items);
+  void setColors(int id, int text, int back = kNoColor);
   // An image control's picture (a file name, or a report page image's name).
   void setIcon(int id, std::string_view file);
   // A control's place and size (dialog units).

@@ -1,5 +1,6 @@
 // The clock-database menu: its connection test, "odbc.bat", and the shared open of the clock
 // tables.
+#include "shell/images.h"
 #include "tests/program/clockdb_support.h"
 
 namespace tq {
@@ -48,6 +49,14 @@ TEST_F(ClockMenu, WithTheDataSourceTheMenuOpensWithoutHoldingTheUserTable) {
   ASSERT_TRUE(w) << drv->error() << drv->listing();
   EXPECT_FALSE(files::USERINFO.isOpen());
   EXPECT_TRUE(shown().empty());
+  // Every button but "Departamentos" shows one of the program's pictures beside its text.
+  std::vector<std::string> pictures;
+  for (const ControlState& c : w->state.controls)
+    if (c.kind == ControlKind::Button) pictures.push_back(c.text + "=" + c.icon);
+  EXPECT_EQ(pictures, (std::vector<std::string>{"Horarios=horario.xpm", "Usuarios=usersatt.xpm", "Base Datos=database.xpm",
+                                                "Departamentos=", "Actualiza Nombre Corto=corto.xpm", "=salida.xpm"}));
+  for (const char* file : {"horario.xpm", "usersatt.xpm", "database.xpm", "corto.xpm"})
+    EXPECT_FALSE(programImageText(file).empty()) << file;
   // "Base Datos" runs the batch file and the menu stays.
   ASSERT_TRUE(drv->press(kMenu, "Base Datos")) << drv->error();
   ASSERT_TRUE(drv->idle());

@@ -84,6 +84,11 @@ TEST_F(Users, FormCreatesTheMissingEmployeeAndWritesItsNamesOnOk) {
   ASSERT_TRUE(drv->waitWindow(kChanging)) << drv->error();
   EXPECT_EQ(text(kChanging, "EMP:NOMBRES"), "(Nombre)");
   EXPECT_EQ(text(kChanging, "USE:PASSWORD"), "***");
+  EXPECT_EQ(drv->dump().find("abc"), std::string::npos) << "the password is shown nowhere";
+  EXPECT_TRUE(control(kChanging, "USE:MVERIFYPASS")->masked);
+  EXPECT_TRUE(control(kChanging, "USE:MVERIFYPASS")->readOnly);
+  EXPECT_TRUE(control(kChanging, "USE:NOTES")->multiLine);
+  EXPECT_TRUE(control(kChanging, "USE:PHOTO")->multiLine);
   EXPECT_TRUE(control(kChanging, "USE:BADGENUMBER")->readOnly);
   EXPECT_EQ(texts(kChanging, ControlKind::Tab), (Strings{"General", "Otros", "Otros2"}));
   EXPECT_EQ(givenNames(45), "(Nombre)");

@@ -78,6 +78,12 @@ TEST_F(DetalleScreens, ListsTheChosenEmployeesDaysAndFollowsElijeEmpleado) {
   ASSERT_EQ(h.size(), 23u);
   EXPECT_EQ(h[2], "Diadela Semana");
   EXPECT_EQ(h[11], "TieExt");
+  // Colours as the window declares them (BGR): "Falta" red on light yellow, "Sale" grey.
+  const std::vector<ListColumn> cols = control(kList, "List")->columns;
+  EXPECT_EQ(cols[10].textColor, 0x0000FF);
+  EXPECT_EQ(cols[10].backColor, 0x80FFFF);
+  EXPECT_EQ(cols[7].backColor, 0xE0E0E0);
+  EXPECT_EQ(cols[0].backColor, kNoColor);
   EXPECT_EQ(column(kList, 0), (Strings{"7", "7"}));
   EXPECT_EQ(column(kList, 22), (Strings{"PLANTA", "PLANTA"}));
   // The second row written is the day with overtime of 01:30; the other shows the column blank.

@@ -61,8 +61,16 @@ TEST_F(Miravel, TwoWeeksSplitAtFortyHoursAndPricedWithTheWage) {
   EXPECT_LT(p.width, p.height) << "portrait";
 
   // Page header.
-  for (const char* t : {"*** TARJETA DE ASISTENCIA ***", "EMPLEADO", "SUELDO", "PUESTO", "PERIODO", "AL", "MIRAVEL"})
+  for (const char* t : {"*** TARJETA DE ASISTENCIA ***", "EMPLEADO", "SUELDO", "PUESTO", "PERIODO", "AL"})
     EXPECT_NE(p.find(t), nullptr) << t << "\n" << p.dump();
+  // The logo is the program's picture, left of the title, with pixels to print.
+  ASSERT_EQ(p.pictures.size(), 1u);
+  EXPECT_EQ(p.pictures[0].itemName, "LOGO");
+  EXPECT_LT(p.pictures[0].at.x + p.pictures[0].at.w, p.find("*** TARJETA DE ASISTENCIA ***")->x);
+  auto logo = findReportPicture(p.pictures[0].name);
+  ASSERT_TRUE(logo);
+  EXPECT_GT(logo->width, 0);
+  EXPECT_EQ(logo->argb.size(), static_cast<std::size_t>(logo->width * logo->height));
   EXPECT_EQ(column(p, "RES:EMP"), (std::vector<std::string>{"20"}));
   EXPECT_EQ(column(p, "LOC:NOMBRE"), (std::vector<std::string>{"MARIA LOPEZ GARZA"}));
   EXPECT_EQ(column(p, "EMP:SUELDO_PORHORA"), (std::vector<std::string>{"50.00"}));

@@ -98,6 +98,11 @@ TEST_F(Movimientos, ListShowsOneTypeByEmployeeOrByType) {
   start(BROWSEMOVIMIENTOS);
   ASSERT_TRUE(window(kList)) << drv_->error();
   EXPECT_EQ(headers(kList), (Strings{"TipMov", "Empleado", "Fecha", "Justificacion"}));
+  Strings blue;
+  const std::vector<ListColumn> cols = control(kList, "List")->columns;
+  for (const auto& c : cols)
+    if (c.textColor == 0xFF0000) blue.push_back(c.header);
+  EXPECT_EQ(blue, (Strings{"TipMov", "Empleado"})) << "the first two columns are blue";
   EXPECT_EQ(texts(kList, ControlKind::Tab),
             (Strings{"Por Empleado", "Por TipoMov", "Por TipoMov Emp", "Por TipoMovDeptoEmp"}));
   // Only three of the eight radios can be used; incomplete punches have none.

@@ -54,6 +54,19 @@ TEST_F(PrenominaScreens, ListShowsTotalsWithNamesAndBlankZeros) {
   EXPECT_EQ(h.front(), "EMP");
   EXPECT_EQ(h[17], "Excepcion");
   EXPECT_EQ(h.back(), "Loc : Nombre");
+  // Colour groups as red, green, blue, and the three framed groups.
+  const std::vector<ListColumn> cols = control(kList, "List")->columns;
+  EXPECT_EQ(cols[0].backColor, kNoColor);
+  EXPECT_EQ(cols[1].backColor, bgr(229, 229, 229));
+  EXPECT_EQ(cols[5].backColor, bgr(246, 246, 246));
+  EXPECT_EQ(cols[6].backColor, bgr(255, 232, 255));
+  EXPECT_EQ(cols[10].backColor, bgr(255, 244, 255));
+  EXPECT_EQ(cols[17].backColor, bgr(255, 232, 255)) << "first exception pair";
+  EXPECT_EQ(cols[19].backColor, bgr(229, 229, 229)) << "second exception pair";
+  EXPECT_EQ(cols[27].backColor, bgr(255, 232, 255));
+  std::vector<int> frames;
+  for (const auto& c : cols) frames.push_back(c.frame);
+  EXPECT_EQ(frames, (std::vector<int>{0, 1, 1, 1, 1, 0, 2, 2, 2, 2, 0, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(column(kList, 0), (Strings{"4", "9"}));
   EXPECT_EQ(column(kList, 1), (Strings{"5", ""}));       // 0 shows blank
   EXPECT_EQ(column(kList, 13), (Strings{"8", ""}));      // worked hours

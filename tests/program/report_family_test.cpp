@@ -69,10 +69,12 @@ class ReportFamily : public ::testing::Test {
     be = installHeadless();
     driver = std::make_unique<Driver>(be);
     clearPrintedJobs();
+    setPrintSink([](const PrintJob&) { return true; });  // a printer that takes every job
   }
   void TearDown() override {
     driver->waitEnd();
     joinAllThreads();
+    setPrintSink(nullptr);
     if (STAFF.isOpen()) STAFF.close();
     endThread();
     std::filesystem::remove_all(dir);

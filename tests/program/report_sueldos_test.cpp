@@ -65,6 +65,7 @@ class SalaryReport : public ::testing::Test {
     GLO.FIL = ".";
     buildFileNames();
     clearPrintedJobs();
+    setPrintSink([](const PrintJob&) { return true; });  // a printer that takes every job
     files::CREATE(files::EMPLEADO);
     ASSERT_EQ(ERRORCODE(), 0) << ERROR();
   }
@@ -76,6 +77,7 @@ class SalaryReport : public ::testing::Test {
       if (f->isOpen()) f->close();
     files::endThread();
     boxes.reset();
+    setPrintSink(nullptr);
     setBackend(nullptr);
     clearGlobals();
   }
@@ -180,6 +182,34 @@ TEST_F(SalaryReport, OneRecordIsOnePageWithoutNavigation) {
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_EQ(jobs[0].pages->size(), 1u);
   EXPECT_EQ(jobs[0].title, "Reporte de Sueldos");
+}
+
+TEST_F(SalaryReport, APrintThatCannotBeDoneIsToldAndNeverRecordedAsPrinted) {
+  struct Case {
+    const char* what;
+    PrintSink sink;
+    const char* told;
+  } cases[] = {
+      {"no printer at all", nullptr, "No printer is available"},
+      {"the printer refuses", [](const PrintJob&) { return false; }, "\"Oficina\" did not accept"},
+  };
+  seedNumbers(1);
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    setPrintSink(c.sink);
+    boxes->rec->clear();
+    start();
+    ASSERT_TRUE(drv->waitWindow("Report Preview")) << drv->error();
+    ASSERT_TRUE(drv->press("Report Preview", "&Print"));
+    ASSERT_TRUE(drv->waitWindow("Printer Setup"));
+    ASSERT_TRUE(drv->answer("Oficina"));
+    ASSERT_TRUE(drv->waitEnd());
+    EXPECT_EQ(response, RequestCompleted) << "the pass itself ran to its end";
+    EXPECT_TRUE(printedJobs().empty());
+    auto shown = boxes->rec->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].box.text.find(c.told), std::string::npos) << shown[0].box.text;
+  }
 }
 
 TEST_F(SalaryReport, PagesBreakInFileOrderWithTheHeadingsOnEveryPage) {

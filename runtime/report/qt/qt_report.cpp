@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRectF>
 #include <QString>
 
@@ -111,6 +112,13 @@ void paintPage(QPainter& p, const PageImage& page, const QRectF& target) {
       p.drawRect(r);
     }
   }
+  for (auto& pic : page.pictures) {
+    auto r = findReportPicture(pic.name);
+    if (!r || r->argb.size() != static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height)) continue;
+    QImage img(reinterpret_cast<const uchar*>(r->argb.data()), r->width, r->height, r->width * 4, QImage::Format_ARGB32);
+    ReportRect f = fitPicture(pic.at, r->width, r->height);
+    p.drawImage(QRectF(f.x, f.y, f.w, f.h), img);
+  }
   for (auto& l : page.lines) {
     if (l.width <= 0) continue;
     p.setPen(QPen(Qt::black, l.width, Qt::SolidLine, Qt::FlatCap));
@@ -163,8 +171,12 @@ bool savePdf(const PageList& pages, const std::string& path) {
 bool printOn(const PageList& pages, std::string_view printer, std::string_view title) {
   if (pages.empty()) return false;
   if (endsWithPdf(printer)) return savePdf(pages, mapPath(printer));
+  // Only a printer the machine has: QPrinter would otherwise take the name and print nowhere.
+  QString name = qs(printer);
+  if (name.isEmpty()) name = QPrinterInfo::defaultPrinterName();
+  if (name.isEmpty() || !QPrinterInfo::availablePrinterNames().contains(name)) return false;
   QPrinter pr(QPrinter::HighResolution);
-  if (!printer.empty()) pr.setPrinterName(qs(printer));
+  pr.setPrinterName(name);
   pr.setDocName(qs(title));
   pr.setFullPage(true);
   pr.setPageLayout(QPageLayout(pageSize(pages[0]), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));

@@ -99,6 +99,8 @@ struct HeadlessBackend::Impl {
   std::condition_variable quitCv;
   std::map<WindowHandle, ShownWindow> shown;
   int beeps = 0;
+  bool waitCursor = false;
+  int waitCursorShows = 0;
   bool quit = false;
   int exitCode = 0;
 };
@@ -157,6 +159,12 @@ void HeadlessBackend::beep(int) {
   ++impl_->beeps;
 }
 
+void HeadlessBackend::waitCursor(bool busy) {
+  std::lock_guard lk(impl_->m);
+  if (busy && !impl_->waitCursor) ++impl_->waitCursorShows;
+  impl_->waitCursor = busy;
+}
+
 int HeadlessBackend::run() {
   std::unique_lock lk(impl_->m);
   impl_->quitCv.wait(lk, [&] { return impl_->quit; });
@@ -182,6 +190,16 @@ std::optional<ShownWindow> HeadlessBackend::window(WindowHandle h) const {
   auto it = impl_->shown.find(h);
   if (it == impl_->shown.end()) return std::nullopt;
   return it->second;
+}
+
+bool HeadlessBackend::waitCursorOn() const {
+  std::lock_guard lk(impl_->m);
+  return impl_->waitCursor;
+}
+
+int HeadlessBackend::waitCursorShows() const {
+  std::lock_guard lk(impl_->m);
+  return impl_->waitCursorShows;
 }
 
 int HeadlessBackend::beeps() const {
@@ -567,7 +585,7 @@ std::string Driver::text(std::string_view window, std::string_view control) cons
   if (!w) return {};
   if (w->isRequest) return w->request.box.text;
   const ControlState* c = findControl(w->state, control);
-  return c ? c->text : std::string();
+  return c ? shownText(*c) : std::string();
 }
 
 std::string Driver::listing() const {
@@ -623,7 +641,10 @@ std::string Driver::dump() const {
       o << "  " << controlKindName(c.kind);
       if (!c.name.empty()) o << " " << c.name;
       else o << " #" << c.id;
-      if (!c.text.empty() || c.kind == ControlKind::Entry || c.kind == ControlKind::String) o << " " << quoted(c.text);
+      if (!c.text.empty() || c.kind == ControlKind::Entry || c.kind == ControlKind::String) o << " " << quoted(shownText(c));
+      if (c.masked) o << " masked";
+      if (c.multiLine) o << " multi-line";
+      if (c.textColor != kNoColor || c.backColor != kNoColor) o << " colours " << c.textColor << "/" << c.backColor;
       if (!c.tip.empty()) o << " tip " << quoted(c.tip);
       switch (c.kind) {
         case ControlKind::Check:

@@ -42,6 +42,7 @@ class HeadlessBackend : public Backend {
   void closeRequest(WindowHandle h) override;
   void focus(WindowHandle h, int control) override;
   void beep(int thread) override;
+  void waitCursor(bool busy) override;
   bool virtualTime() const override { return true; }
   int run() override;  // waits until quit()
   void quit(int code) override;
@@ -50,6 +51,8 @@ class HeadlessBackend : public Backend {
   std::vector<ShownWindow> windows() const;  // in the order they opened
   std::optional<ShownWindow> window(WindowHandle h) const;
   int beeps() const;
+  bool waitCursorOn() const;
+  int waitCursorShows() const;  // how often the wait cursor went on
   bool quitRequested() const;
   // The driver notes what the user changed, as a real window would show it at once.
   void noteUserValues(WindowHandle h, const std::vector<ControlValue>& values);

@@ -90,6 +90,9 @@ class QtBackend : public Backend {
   void beep(int) override {
     post([](Ui&) { QApplication::beep(); });
   }
+  void waitCursor(bool busy) override {
+    post([busy](Ui&) { qtui::showWaitCursor(busy); });
+  }
   int run() override {
     {
       std::lock_guard lk(qm_);

@@ -29,6 +29,7 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tq::qtui {
 
@@ -144,6 +145,20 @@ struct Req {
   ~Req();
 };
 
+class Ui;
+// Looks beyond the plain widgets (qt_looks.cpp).
+QWidget* makeImageView(QWidget* parent);
+void showImage(const Win& w, Ctl& c);       // its picture file or report page
+std::string pageShown(const Ctl& c);        // the report page an image control paints, if any
+QWidget* makeTextBox(Ui& ui, WindowHandle h, int id, QWidget* parent);
+bool applyTextBox(Win& w, Ctl& c, bool textChanged);  // false: not a text box
+std::string textBoxValue(const Ctl& c);
+void applyColors(Ctl& c);
+void colorRow(const Ctl& c, QTreeWidgetItem* it);
+void frameColumns(Ctl& c);
+QWidget* makeScroller(QWidget* parent);     // a group whose controls scroll inside it
+void showWaitCursor(bool busy);
+
 // Everything on the UI (main) thread.
 class Ui : public QObject {
  public:
@@ -191,6 +206,7 @@ class Ui : public QObject {
   void applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool force = false);
   void applyVisibility(Win& w);
   void layoutControls(Win& w);
+  void layoutScrollers(Win& w);  // the controls of groups that scroll, inside them
   QRect rectOf(const Win& w, const ControlState& c) const;
   QWidget* topOf(WindowHandle h);
   void place(Win& w);

@@ -169,6 +169,12 @@ void Ui::showRequest(WindowHandle h, int thread, WindowHandle owner, Request r) 
         Req* me = req(h);
         if (!me) return;
         std::string name = me->printer ? bs(me->printer->printerName()) : std::string();
+        // "Print to file" names the PDF file the pages go to.
+        if (me->printer && !me->printer->outputFileName().isEmpty()) {
+          QString file = me->printer->outputFileName();
+          if (!file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) file += QStringLiteral(".pdf");
+          name = bs(file);
+        }
         answer(*me, 1, name);
       });
       QObject::connect(d, &QDialog::rejected, this, [this, h] {

@@ -246,7 +246,8 @@ std::string text(WindowHandle h, int id) {
   if (!c) return {};
   QWidget* w = c->w;
   if (auto* l = qobject_cast<QLabel*>(w)) return bs(l->text());
-  if (auto* e = qobject_cast<QLineEdit*>(w)) return bs(e->text());
+  if (auto* e = qobject_cast<QLineEdit*>(w)) return bs(e->displayText());  // as seen: masked stays masked
+  if (c->st.multiLine) return textBoxValue(*c);
   if (auto* b = qobject_cast<QAbstractButton*>(w)) return bs(b->text());
   if (auto* cb = qobject_cast<QComboBox*>(w)) return bs(cb->currentText());
   if (auto* sp = qobject_cast<QSpinBox*>(w)) return bs(sp->text());

@@ -709,6 +709,7 @@ void Ui::layoutControls(Win& w) {
       }
     }
   }
+  layoutScrollers(w);
 }
 
 void Ui::place(Win& w) {
@@ -780,6 +781,10 @@ void Ui::buildControl(Win& w, Ctl& c) {
       break;
     }
     case ControlKind::Entry: {
+      if (c.st.multiLine) {
+        c.w = makeTextBox(*this, h, id, parent);
+        break;
+      }
       auto* e = new QLineEdit(parent);
       Picture p = Picture::parse(c.st.picture);
       if (p.kind() != Picture::Kind::Invalid && p.width() > 0) e->setMaxLength(p.width());
@@ -958,14 +963,9 @@ void Ui::buildControl(Win& w, Ctl& c) {
       c.w = p;
       break;
     }
-    case ControlKind::Image: {
-      auto* l = new QLabel(parent);
-      l->setAlignment(Qt::AlignCenter);
-      c.w = l;
-      break;
-    }
+    case ControlKind::Image: c.w = makeImageView(parent); break;
     case ControlKind::Group: {
-      c.w = new QGroupBox(parent);
+      c.w = c.st.scrolls ? makeScroller(parent) : new QGroupBox(parent);
       break;
     }
     case ControlKind::Box: {
@@ -1072,6 +1072,9 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
         }
         if (changed(&ControlState::readOnly)) e->setReadOnly(n.readOnly);
         if (changed(&ControlState::align) && n.align != Align::Left) e->setAlignment(alignOf(n.align));
+        if (changed(&ControlState::masked)) e->setEchoMode(n.masked ? QLineEdit::Password : QLineEdit::Normal);
+      } else {
+        applyTextBox(w, c, textChanged);
       }
       break;
     case ControlKind::Check:
@@ -1166,6 +1169,7 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
             Qt::Alignment al = alignOf(col.align);
             c.tree->headerItem()->setTextAlignment(static_cast<int>(i), al);
           }
+          frameColumns(c);
         }
         fillList(w, c);
       }
@@ -1191,13 +1195,7 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
       }
       break;
     case ControlKind::Image:
-      if (auto* l = qobject_cast<QLabel*>(wg); l && (changed(&ControlState::icon) || first)) {
-        QPixmap px(findImage(n.icon));
-        if (!px.isNull()) {
-          QSize sz(w.dlu.x(n.at.w), w.dlu.y(n.at.h));
-          l->setPixmap(sz.isEmpty() ? px : px.scaled(sz, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        }
-      }
+      if (changed(&ControlState::icon) || changed(&ControlState::at)) showImage(w, c);
       break;
     case ControlKind::Group:
       if (auto* g = qobject_cast<QGroupBox*>(wg); g && textChanged) g->setTitle(qs(n.text));
@@ -1206,6 +1204,7 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
     case ControlKind::Line: break;
   }
   if (wg) {
+    if (changed(&ControlState::textColor) || changed(&ControlState::backColor)) applyColors(c);
     if (changed(&ControlState::disabled)) {
       if (c.action) c.action->setEnabled(!n.disabled);
       else wg->setEnabled(!n.disabled);
@@ -1234,6 +1233,7 @@ void Ui::fillList(Win& w, Ctl& c) {
       if (it->text(k) != text) it->setText(k, text);
       if (k < cols) it->setTextAlignment(k, alignOf(c.st.columns[static_cast<std::size_t>(k)].align));
     }
+    colorRow(c, it);
   }
   int cur = c.st.number;
   if (cur >= 1 && cur <= want) {
@@ -1416,6 +1416,7 @@ ControlValue Ui::valueOf(Win&, Ctl& c) {
   switch (c.st.kind) {
     case ControlKind::Entry:
       if (auto* e = qobject_cast<QLineEdit*>(wg)) v.text = bs(e->text());
+      else if (c.st.multiLine) v.text = textBoxValue(c);
       break;
     case ControlKind::Spin:
       if (auto* sp = qobject_cast<QSpinBox*>(wg)) {
@@ -1564,6 +1565,7 @@ bool Ui::handleKey(Win& w, QObject* o, QKeyEvent* k) {
     send(w, Event::AlertKey, fc ? fc->st.id : 0, code);
     return true;
   }
+  if (enter && fc && fc->st.multiLine) return false;  // a new line in a text box
   if (enter && mods == Qt::NoModifier) {
     if (fc && fc->st.kind == ControlKind::Button) {
       if (auto* b = qobject_cast<QAbstractButton*>(fc->w.data())) b->click();

@@ -130,6 +130,12 @@ TEST(Preview, PagingJumpingAndLayout) {
   ASSERT_TRUE(d.idle());
   w = d.find("Report Preview");
   EXPECT_EQ(w->state.find(PREVIEW_IMAGE1)->at.w, 510);
+  // Past the page area, the area scrolls: the page sits in it and reaches beyond it.
+  const ControlState* area = w->state.find(PREVIEW_AREA);
+  ASSERT_TRUE(area);
+  EXPECT_TRUE(area->scrolls);
+  EXPECT_EQ(w->state.find(PREVIEW_IMAGE1)->parent, PREVIEW_AREA);
+  EXPECT_GT(w->state.find(PREVIEW_IMAGE1)->at.h, area->at.h);
 
   ASSERT_TRUE(d.press("Report Preview", "E&xit"));
   ASSERT_TRUE(d.waitEnd());
@@ -175,19 +181,24 @@ TEST(Preview, NoPagesNoWindow) {
 TEST(Print, JobsAreRecordedAndPdfPrintersWriteFiles) {
   clearPrintedJobs();
   auto pages = numberedPages(2);
-  EXPECT_FALSE(printPages(nullptr, "X"));
-  EXPECT_TRUE(printPages(pages, "Office Laser", "Reporte"));
+  std::string why;
+  EXPECT_FALSE(printPages(nullptr, "X", {}, &why));
+  EXPECT_FALSE(why.empty());
+  why.clear();
+  EXPECT_FALSE(printPages(pages, "Office Laser", "Reporte", &why)) << "no sink is no printer";
+  EXPECT_NE(why.find("No printer"), std::string::npos) << why;
   int printed = 0;
   setPrintSink([&](const PrintJob& j) {
     printed += static_cast<int>(j.pages->size());
     return j.printer != "Broken";
   });
-  EXPECT_TRUE(printPages(pages, "Office Laser"));
-  EXPECT_FALSE(printPages(pages, "Broken"));
+  EXPECT_TRUE(printPages(pages, "Office Laser", "Reporte"));
+  EXPECT_FALSE(printPages(pages, "Broken", {}, &why));
+  EXPECT_NE(why.find("\"Broken\""), std::string::npos) << why;
   setPrintSink(nullptr);
   EXPECT_EQ(printed, 4);
   auto jobs = printedJobs();
-  ASSERT_EQ(jobs.size(), 3u);
+  ASSERT_EQ(jobs.size(), 1u) << "only what printed is recorded";
   EXPECT_EQ(jobs[0].printer, "Office Laser");
   EXPECT_EQ(jobs[0].title, "Reporte");
   EXPECT_EQ(jobs[0].pages->size(), 2u);

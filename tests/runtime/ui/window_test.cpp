@@ -196,6 +196,49 @@ TEST_F(Ui, AListShowsItsQueueThroughTheColumnPicturesAndReportsTheChosenRow) {
   EXPECT_NE(drv->dump().find("> 2: \"B2      \" \" 1,500\""), std::string::npos) << drv->dump();
 }
 
+TEST_F(Ui, MaskedEntriesShowNoCharactersAndTheWaitCursorAndColoursAreSeenByTheBackend) {
+  std::atomic<bool> storedRight{false};
+  START([&] {
+    String<12> pw("secreto");
+    Window w(ui::dialog("Clave", {0, 0, 100, 60})
+                 .add(ui::entry(NAME, "@s12", {5, 5, 60, 10}).named("PW").masked())
+                 .add(ui::string(FLAG, "Aviso", {5, 20, 60, 10}).named("AVISO").colors(bgr(255, 0, 0)))
+                 .add(ui::button(OK_BUTTON, "&OK", {5, 40, 40, 14})));
+    w.use(NAME, pw);
+    w.open();
+    while (w.accept()) {
+      if (w.event() != Event::Accepted || w.field() != OK_BUTTON) continue;
+      {
+        WaitCursor busy;
+        WaitCursor nested;
+      }
+      w.setColors(FLAG, kNoColor, bgr(0, 0, 255));
+      w.display();
+      storedRight = pw.clip() == "nueva";
+    }
+  });
+  ASSERT_TRUE(drv->waitWindow("Clave")) << drv->error();
+  EXPECT_EQ(drv->text("Clave", "PW"), "*******");
+  EXPECT_EQ(drv->dump().find("secreto"), std::string::npos) << drv->dump();
+  auto shown = drv->find("Clave");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->state.find(FLAG)->textColor, 0x0000FF) << "red as BGR";
+  ASSERT_TRUE(drv->type("Clave", "PW", "nueva"));
+  EXPECT_EQ(drv->text("Clave", "PW"), "*****");
+  ASSERT_TRUE(drv->press("Clave", "OK"));
+  ASSERT_TRUE(drv->idle());
+  EXPECT_TRUE(storedRight) << "the typed text itself is stored";
+  EXPECT_EQ(be->waitCursorShows(), 1) << "nested uses show it once";
+  EXPECT_FALSE(be->waitCursorOn());
+  shown = drv->find("Clave");
+  ASSERT_TRUE(shown);
+  const ControlState* flag = shown->state.find(FLAG);
+  EXPECT_EQ(flag->textColor, kNoColor);
+  EXPECT_EQ(flag->backColor, 0xFF0000);
+  ASSERT_TRUE(drv->closeWindow("Clave"));
+  ASSERT_TRUE(drv->waitEnd());
+}
+
 TEST(Popup, ParsesDisabledItemsAndSeparators) {
   auto items = parsePopup("&Insert|~&Change|-|&Select");
   ASSERT_EQ(items.size(), 4u);
