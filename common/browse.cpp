@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/openfile.h"
 #include "data/warnings.h"
 #include "runtime/core/error.h"
 #include "runtime/core/picture.h"
@@ -154,26 +155,14 @@ std::vector<Value> numericStops(Dec low, Dec high) {
 
 namespace {
 
+// The shared open-or-create: its warnings, the offer to rebuild damaged keys, and the halt when
+// the file cannot be had, as for forms and reports.
 bool defaultCountIn(files::File& f, std::atomic<LONG>& used) {
-  if (used.fetch_add(1) == 0) {
-    if (!f.isOpen()) {
-      files::OPEN(f, 0x42);
-      if (ERRORCODE() == FileNotFoundErr) {
-        files::CREATE(f);
-        if (ERRORCODE() == 0) files::OPEN(f, 0x42);
-      }
-      if (ERRORCODE() != 0) {
-        used.fetch_sub(1);
-        return false;
-      }
-    }
-  }
+  USEFILE(f, used);
   return true;
 }
 
-void defaultCountOut(files::File& f, std::atomic<LONG>& used) {
-  if (used.fetch_sub(1) == 1) files::CLOSE(f);
-}
+void defaultCountOut(files::File& f, std::atomic<LONG>& used) { RELEASEFILE(f, used); }
 
 bool defaultTableCountIn(files::OdbcFile& t, std::atomic<LONG>& used) {
   if (used.fetch_add(1) == 0 && !t.isOpen()) {
@@ -1015,7 +1004,7 @@ bool BrowseList::openFiles() {
   for (auto& l : d_.lookups) all.push_back(l);
   for (auto& [f, used] : all) {
     if (!used) {
-      if (!f->isOpen()) files::OPEN(*f, 0x42);
+      if (!f->isOpen()) OPENFILE(*f);
       continue;
     }
     if (!in(*f, *used)) {

@@ -46,7 +46,10 @@ struct Pass {
   void readOne() {
     NEXT(*m.file);
     if (ERRORCODE() != 0) {
-      if (ERRORCODE() != kEndOfFile) STANDARDWARNING(35, m.fileLabel);
+      if (ERRORCODE() != kEndOfFile) {
+        STANDARDWARNING(35, m.fileLabel);
+        s.readError = true;
+      }
       s.LOCALRESPONSE = 2;
       return;
     }
@@ -140,7 +143,7 @@ LONG runReport(ReportMember& m, ReportRun* state) {
             pass.getNextRecord();
             pass.validateRecord();
             if (s.RECORDSTATUS == 1) {
-              s.LOCALRESPONSE = 1;
+              s.LOCALRESPONSE = s.readError && m.readErrorCancels ? 2 : 1;
               w.post(Event::CloseWindow);
               break;
             }

@@ -37,6 +37,9 @@ struct ReportMember {
   std::string detail;                // the band printed per record ("" = the first detail)
   LONG recordsPerCycle = 1000;       // records printed per timer event (25 for the keyed members)
   std::string title = "Report";      // the document's name for the printer
+  // A record that cannot be read ends the pass: as at the end of the file (the pages so far are
+  // previewed), or, when set, as if cancelled (no preview).
+  bool readErrorCancels = false;
   // Computes the member's values for the record in the buffer, before its detail prints.
   std::function<void()> beforeDetail;
   // Prints one record; the default prints `detail`. A member with several bands per record
@@ -64,6 +67,7 @@ struct ReportRun {
   LONG RECORDSPERCYCLE = 0;
   BYTE PERCENTPROGRESS = 0;
   BYTE RECORDSTATUS = 0;
+  bool readError = false;  // the pass stopped at a record that could not be read
   bool printed = false;  // the user chose Print and the pages were sent
   std::size_t pages = 0; // pages produced
 };

@@ -1,5 +1,7 @@
 #include "payroll/batchfiles.h"
 
+#include <filesystem>
+
 #include "data/globals.h"
 #include "runtime/core/error.h"
 #include "runtime/core/strfun.h"
@@ -9,7 +11,7 @@ namespace tq::payroll {
 
 bool openExclusive(files::File& f, std::string_view label, std::string_view errorPrefix, const std::string& name) {
   std::string P = GLO.PROCESO.clip();
-  W(P, "OpenFiles", std::string(label) + name, 0);
+  if (!label.empty()) W(P, "OpenFiles", std::string(label) + name, 0);
   OPEN(f, files::Exclusive);
   if (ERRORCODE() != 0) {
     W(P, "OpenFiles", std::string(errorPrefix) + name + " " + CLIP(ERROR()), 1);
@@ -18,6 +20,46 @@ bool openExclusive(files::File& f, std::string_view label, std::string_view erro
   }
   STREAM(f);
   return true;
+}
+
+bool openForRebuild(files::File& f, std::string_view label, std::string_view openPrefix, const std::string& name,
+                    std::string_view createPrefix, std::string_view kept, bool& open) {
+  std::string P = GLO.PROCESO.clip();
+  open = false;
+  std::error_code ec;
+  if (!std::filesystem::exists(f.path(), ec)) {
+    CREATE(f);
+    if (ERRORCODE() != 0) {
+      W(P, "OpenFiles", std::string(createPrefix) + CLIP(ERROR()), 1);
+      GLO.STATUS = "BAD";
+      return false;
+    }
+  }
+  open = openExclusive(f, label, openPrefix, name);
+  if (!open) return false;
+  LOGOUT(1, f);
+  if (ERRORCODE() == 0) {
+    EMPTY(f);
+    if (ERRORCODE() == 0) return true;
+    ErrorState e = saveError();
+    ROLLBACK();
+    restoreError(e);
+  }
+  W(P, "OpenFiles", std::string(createPrefix) + CLIP(ERROR()) + ". " + std::string(kept), 1);
+  GLO.STATUS = "BAD";
+  return false;
+}
+
+void endRebuild(bool keep, std::string_view rutina, std::string_view errorPrefix, std::string_view kept) {
+  if (!keep) {
+    ROLLBACK();
+    return;
+  }
+  COMMIT();
+  if (ERRORCODE() != 0) {
+    W(GLO.PROCESO.clip(), rutina, std::string(errorPrefix) + CLIP(ERROR()) + ". " + std::string(kept), 1);
+    GLO.STATUS = "BAD";
+  }
 }
 
 std::string closeFile(files::File& f, bool rebuildKeys) {

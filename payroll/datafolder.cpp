@@ -7,6 +7,7 @@
 #include "runtime/core/strfun.h"
 #include "runtime/os/path.h"
 #include "runtime/ui/boxes.h"
+#include "shell/log.h"
 
 namespace tq::payroll {
 
@@ -28,7 +29,7 @@ void FileOrderSource::send(std::string_view option) {
   if (also_) files::SEND(*also_, option);
 }
 
-bool creaArchivoEnData(files::AsciiFile& file, std::string_view fileName) {
+bool creaArchivoEnData(InterfaceFile& file, std::string_view fileName, std::string_view proceso) {
   // The folder is named in full instead of being made current.
   std::string carpeta = mapPath(".\\Data");
   std::error_code ec;
@@ -39,11 +40,11 @@ bool creaArchivoEnData(files::AsciiFile& file, std::string_view fileName) {
   GLO.STATUS = "OK";
   std::string nombre = joinProgramPath(carpeta, fileName);
   GLO.NAME = nombre;
-  file.setName(nombre);
-  file.remove();  // a file that is not there is no failure; one that is held fails below
-  if (!file.create() || !file.open(files::Exclusive)) {
-    MESSAGE("Error a al abrir " + std::string(fileName) + " " + CLIP(ERROR()));
-    MESSAGE("No continua el proceso. se detiene");
+  if (!file.open(nombre)) {
+    std::string text = "Error a al abrir " + std::string(fileName) + " " + CLIP(ERROR()) + "." +
+                       InterfaceFile::keptText(fileName) + " No continua el proceso. se detiene";
+    W(proceso, "OpenFiles", text, 0);
+    MESSAGE(text);
     GLO.STATUS = "SALIR";
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/process.h"
+#include "payroll/interfacefile.h"
 #include "runtime/files/ascii.h"
 #include "runtime/files/indexed.h"
 
@@ -31,11 +32,11 @@ class FileOrderSource : public ProcessSource {
   files::File* also_;
 };
 
-// Removes ".\Data\<fileName>" (a failure to remove does not matter), creates it and opens it with
-// all other access denied; GLO:NAME gets its full name and GLO:STATUS "OK". A missing folder shows
-// "No existe el directorio de Data. " and the folder; a file that cannot be opened shows
-// "Error a al abrir <fileName> <error>" and "No continua el proceso. se detiene", and sets
-// GLO:STATUS "SALIR". Returns whether the file is open. The current folder never changes.
-bool creaArchivoEnData(files::AsciiFile& file, std::string_view fileName);
+// Opens ".\Data\<fileName>" to be made anew (see InterfaceFile); GLO:NAME gets its full name and
+// GLO:STATUS "OK". A missing folder shows "No existe el directorio de Data. " and the folder; a
+// file that cannot be opened is logged under `proceso` and shown in one box ("Error a al abrir
+// <fileName> <error>", that the earlier file is kept, "No continua el proceso. se detiene"), and
+// sets GLO:STATUS "SALIR". Returns whether the file is open. The current folder never changes.
+bool creaArchivoEnData(InterfaceFile& file, std::string_view fileName, std::string_view proceso);
 
 }  // namespace tq::payroll

@@ -47,8 +47,12 @@ struct SAP_RECORD {
   std::string image() const;
 };
 
-// Fills the line of one day: employee (plain digits, first eight), infotype 2005, the date twice
-// as dd.mm.yyyy and the amount as given.
+// The largest employee number the eight positions of SAP:EMP hold; a larger or negative one is
+// refused (cutting it would name another employee).
+constexpr std::int64_t SAP_EMP_MAXIMO = 99999999;
+bool cabeEnSap(std::int64_t emp);
+// Fills the line of one day: employee (plain digits; see cabeEnSap), infotype 2005, the date
+// twice as dd.mm.yyyy and the amount as given.
 void llenaSap(SAP_RECORD& r, std::int64_t emp, Date fecha, std::string_view monto);
 // The overtime amount: the minutes as hours with two decimals (rounded half up), right-aligned
 // in twelve characters, twelve blanks for 0.

@@ -9,6 +9,7 @@
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "payroll/batchfiles.h"
+#include "payroll/interfacefile.h"
 #include "payroll/datafolder.h"
 #include "payroll/noirecord.h"
 #include "payroll/payroll.h"
@@ -78,7 +79,7 @@ class Noi {
   String<3> VACAV, INCAV, PSGSV, FALTV;
   bool resumenAbierto = false, prenomAbierto = false;
   bool noiAbierto = false;
-  files::AsciiFile ARCHIVO{"NOI.DAT", NOI_RECORD_SIZE};
+  payroll::InterfaceFile ARCHIVO{NOI_RECORD_SIZE};
   NOI_RECORD REC;
 };
 
@@ -172,18 +173,13 @@ bool Noi::CREAARCHIVODENOI() {
   }
   W("NOI", "CreaArchivodeNOI", " Crear\xE1 archivo : " + dat + "\\NOI.DAT", 0);
   GLO.STATUS = "OK";
-  ARCHIVO.setName(joinProgramPath(carpeta, "NOI.DAT"));
-  ARCHIVO.create();
-  if (!ARCHIVO.open(files::Exclusive)) {
-    STOP("Error al abrir NOI : " + ERROR());
+  if (!ARCHIVO.open(joinProgramPath(carpeta, "NOI.DAT"))) {
+    ARCHIVO.fail("NOI", "CreaArchivodeNOI", "Error al abrir NOI : " + ERROR());
     return true;  // the run goes on; nothing can be written
   }
   noiAbierto = true;
   W("NOI", "CreaArchivodeNOI", " Abri\xF3 NOI.DAT", 0);
-  if (!ARCHIVO.empty())
-    STOP("Error al VACIAR NOI : " + ERROR());
-  else
-    W("NOI", "CreaArchivodeNOI", "Vaci\xF3 NOI.DAT", 0);
+  W("NOI", "CreaArchivodeNOI", "Vaci\xF3 NOI.DAT", 0);
   return true;
 }
 
@@ -192,7 +188,7 @@ void Noi::CLOSEFILES() {
   resumenAbierto = false;
   if (prenomAbierto) closeFile(files::PRENOM, false);
   prenomAbierto = false;
-  if (noiAbierto && !ARCHIVO.close()) STOP("Error al cerrar NOI. " + ERROR());
+  if (noiAbierto) ARCHIVO.finish("NOI", "CierraNOI", "Error al cerrar NOI. ");
   noiAbierto = false;
 }
 
@@ -211,11 +207,10 @@ void Noi::INICIANOI() {
 
 // Every add is checked: a payroll file with a record missing must not pass for complete.
 void Noi::agrega(bool absenceOrLateness) {
-  if (!noiAbierto) return;
+  if (!noiAbierto || ARCHIVO.failed()) return;
   if (ARCHIVO.append(REC.image())) return;
-  std::string text = "error al agregar en NOI. error = " + ERROR();
-  W("NOI", "AgregaNOI", text + " PRE:EMP = " + numberText(PRE.EMP) + (absenceOrLateness ? "" : " (P)"), 0);
-  STOP(text);
+  ARCHIVO.fail("NOI", "AgregaNOI", "error al agregar en NOI. error = " + ERROR(),
+               " PRE:EMP = " + numberText(PRE.EMP) + (absenceOrLateness ? "" : " (P)"));
 }
 
 void Noi::PROCESACADAFALTA() {

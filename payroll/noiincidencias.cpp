@@ -51,10 +51,9 @@ class InterfaseANoi {
   void conCadaRegistro();
   void agrega();
 
-  files::AsciiFile archivo_{"INCIDENCIAS.TXT", INCIDENCIAS_RECORD_SIZE};
+  payroll::InterfaceFile archivo_{INCIDENCIAS_RECORD_SIZE};
   INCIDENCIAS_RECORD TXT;
   std::set<std::int64_t> rechazados_;  // employees told about once
-  bool errorDeEscritura_ = false;
 };
 
 void InterfaseANoi::conCadaRegistro() {
@@ -87,11 +86,10 @@ void InterfaseANoi::conCadaRegistro() {
   agrega();
 }
 
-// A file with a line missing must not pass for complete: the first failure is shown.
+// A file with a line missing must not pass for complete: the first failure ends the writing.
 void InterfaseANoi::agrega() {
-  if (archivo_.append(TXT.image()) || errorDeEscritura_) return;
-  errorDeEscritura_ = true;
-  STOP("Error al escribir en INCIDENCIAS.TXT: " + ERROR());
+  if (archivo_.failed() || archivo_.append(TXT.image())) return;
+  archivo_.fail("INTERFASEANOI", "ProcesaRegistro", "Error al escribir en INCIDENCIAS.TXT: " + ERROR());
 }
 
 void InterfaseANoi::run() {
@@ -99,12 +97,12 @@ void InterfaseANoi::run() {
   ProcessMember m;
   m.title = "Processing Records";
   m.source = &fuente;
-  m.prepare = [this](ProcessRun&) { return creaArchivoEnData(archivo_, "INCIDENCIAS.TXT"); };
+  m.prepare = [this](ProcessRun&) { return creaArchivoEnData(archivo_, "INCIDENCIAS.TXT", "INTERFASEANOI"); };
   m.openFiles = [](ProcessRun&) { USEFILE(files::RESUMEN, RESUMEN_USED); };
   m.takeRecord = [this](ProcessRun&) { conCadaRegistro(); };
   m.closeFiles = [](ProcessRun&) { RELEASEFILE(files::RESUMEN, RESUMEN_USED); };
   m.closing = [this](ProcessRun&) {
-    if (!archivo_.close()) STOP("Error al cerrar INCIDENCIAS.TXT: " + ERROR());
+    archivo_.finish("INTERFASEANOI", "CierraArchivo", "Error al cerrar INCIDENCIAS.TXT: ");
   };
   PROCESS(m);
 }

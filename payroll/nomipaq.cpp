@@ -49,8 +49,7 @@ class CreaNomina {
   void liberaDatos();
   void conCadaRegistro();
 
-  files::AsciiFile archivo_{"NOMINA.TXT", NOMINA_RECORD_SIZE};
-  bool errorEnDetalle_ = false;
+  payroll::InterfaceFile archivo_{NOMINA_RECORD_SIZE};
 };
 
 void CreaNomina::abreDatos() {
@@ -71,12 +70,14 @@ void CreaNomina::conCadaRegistro() {
       "PRE:EMP = " + numberText(PRE.EMP) + " no cabe en 6 posiciones de NOMINA.TXT. No se graban sus registros", 1);
     return;
   }
-  if (!archivo_.append(encabezado(PRE.EMP.value()))) STOP("Error al escribir en ENCABEZADO: " + ERROR());
-  // The detail line is the same for everybody: its first failure is told, not each one.
-  if (!archivo_.append(detalle()) && !errorEnDetalle_) {
-    errorEnDetalle_ = true;
-    STOP("Error al escribir en DETALLE: " + ERROR());
+  // After a failed line nothing more is written: the file would be incomplete.
+  if (archivo_.failed()) return;
+  if (!archivo_.append(encabezado(PRE.EMP.value()))) {
+    archivo_.fail("CREANOMINA", "ProcesaRegistro", "Error al escribir en ENCABEZADO: " + ERROR());
+    return;
   }
+  if (!archivo_.append(detalle()))
+    archivo_.fail("CREANOMINA", "ProcesaRegistro", "Error al escribir en DETALLE: " + ERROR());
 }
 
 void CreaNomina::run() {
@@ -87,14 +88,14 @@ void CreaNomina::run() {
   // OPENFILES, its own: the data files first, then the output file.
   m.prepare = [this](ProcessRun&) {
     abreDatos();
-    if (creaArchivoEnData(archivo_, "NOMINA.TXT")) return true;
+    if (creaArchivoEnData(archivo_, "NOMINA.TXT", "CREANOMINA")) return true;
     liberaDatos();
     return false;
   };
   m.takeRecord = [this](ProcessRun&) { conCadaRegistro(); };
   m.closeFiles = [this](ProcessRun&) { liberaDatos(); };
   m.closing = [this](ProcessRun&) {
-    if (!archivo_.close()) STOP("Error al cerrar NOMINA.TXT: " + ERROR());
+    archivo_.finish("CREANOMINA", "CierraArchivo", "Error al cerrar NOMINA.TXT: ");
   };
   PROCESS(m);
 }

@@ -11,6 +11,7 @@
 #include "data/dictionary.h"
 #include "data/openfile.h"
 #include "payroll/batchfiles.h"
+#include "payroll/interfacefile.h"
 #include "payroll/datafolder.h"
 #include "payroll/noirecord.h"
 #include "payroll/payroll.h"
@@ -76,34 +77,26 @@ std::string hhmm(Time t) { return FORMAT(Dec(t), "@T01"); }
 // A figure with two decimals as four digits with a point after the second: 3.5 is 03.50.
 std::string cifra(Dec v) { return FORMAT(v * Dec(100), "@P##.##P"); }
 
-// An output file of the run and whether it can be written.
+// An output file of the run, made anew beside the earlier one (see InterfaceFile), and whether it
+// can be written. A failure is logged and shown in one stop box, and the file then receives
+// nothing more; the earlier file stays.
 struct Salida {
-  Salida(const char* name, std::size_t length, const char* label) : file(name, length), label(label) {}
-  files::AsciiFile file;
+  Salida(const char* name, std::size_t length, const char* label) : file(length), name(name), label(label) {}
+  payroll::InterfaceFile file;
+  const char* name;
   const char* label;
   bool abierto = false;
-  bool errorDeEscritura = false;
 
-  // Created, opened with all other access denied and emptied; a failure is shown in a stop box
-  // and the file then receives nothing.
   void abre() {
-    file.create();
-    if (file.open(files::Exclusive) && file.empty()) {
-      abierto = true;
-      return;
-    }
-    std::string error = ERROR();
-    if (file.isOpen()) file.close();
-    STOP("Error al abrir " + std::string(label) + " : " + error);
+    abierto = file.open(name);
+    if (!abierto) file.fail("QUESTRA", "OpenFiles", "Error al abrir " + std::string(label) + " : " + ERROR());
   }
-  // A file with a line missing must not pass for complete: the first failure is shown.
   void agrega(std::string_view linea) {
-    if (!abierto || file.append(linea) || errorDeEscritura) return;
-    errorDeEscritura = true;
-    STOP("Error al escribir en " + std::string(label) + " : " + ERROR());
+    if (!abierto || file.failed() || file.append(linea)) return;
+    file.fail("QUESTRA", "Graba", "Error al escribir en " + std::string(label) + " : " + ERROR());
   }
   void cierra() {
-    if (abierto && !file.close()) STOP("Error al cerrar " + std::string(label) + " : " + ERROR());
+    if (abierto) file.finish("QUESTRA", "Cierra", "Error al cerrar " + std::string(label) + " : ");
     abierto = false;
   }
 };

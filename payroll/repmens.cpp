@@ -41,13 +41,19 @@ using namespace payroll;
 
 constexpr const char* kProceso = "GeneraRepMens";
 
-// What one run holds open, so the end closes exactly that.
+const char* const CONSERVA = "RepMens conserva la matriz anterior; no es la de este proceso.";
+
+// What one run holds open, so the end closes exactly that; whether the matrix is being rebuilt in
+// a transaction and whether a write failed in it.
 struct Abiertos {
   bool repmens = false, regmov = false;
+  bool transaccion = false, fallo = false;
 };
 
 // Writes the record of the employee being built: every slot carries its date and day number.
-void grabaRepMens(std::int64_t emp, Date fecini) {
+// After a failed write nothing more is written: the old matrix is put back at the end.
+void grabaRepMens(Abiertos& a, std::int64_t emp, Date fecini) {
+  if (a.fallo) return;
   RME.EMP = emp;
   for (std::size_t i = 1; i <= 31; ++i) {
     Date d = fecini + static_cast<Date>(i) - 1;
@@ -56,9 +62,12 @@ void grabaRepMens(std::int64_t emp, Date fecini) {
   }
   APPEND(files::REPMENS);
   // A record lost here would drop an employee from every monthly report and SAP file.
-  if (ERRORCODE() != 0)
+  if (ERRORCODE() != 0) {
+    a.fallo = true;
+    GLO.STATUS = "BAD";
     W(kProceso, "Graba Registro",
-      "Error al GRABAR en RepMens. RME:EMP   = " + std::to_string(emp) + " " + CLIP(ERROR()), 1);
+      "Error al GRABAR en RepMens. RME:EMP   = " + std::to_string(emp) + " " + CLIP(ERROR()) + ". " + CONSERVA, 1);
+  }
 }
 
 // The movement in RMO placed into its day slot; a later movement of the same day wins.
@@ -79,6 +88,9 @@ void colocaMovimiento(const String<6>& pos) {
 }
 
 void cierra(Abiertos& a) {
+  // The matrix first: another file's keys are not rebuilt while a transaction is open.
+  if (a.transaccion) endRebuild(!a.fallo, "CloseFiles", "Error al grabar RepMens: ", CONSERVA);
+  a.transaccion = false;
   std::string regmov = GLO.REGMOV.clip();
   if (a.regmov) {
     std::string err = closeFile(files::REGMOV, true);
@@ -87,7 +99,7 @@ void cierra(Abiertos& a) {
   }
   W(kProceso, "CloseFiles", "REGMOV    = " + regmov, 0);
   if (a.repmens) {
-    std::string err = closeFile(files::REPMENS, true);
+    std::string err = closeFile(files::REPMENS, !a.fallo);
     a.repmens = false;
     // The key is built here: a matrix without it is not one the reports can trust.
     if (!err.empty()) {
@@ -113,22 +125,23 @@ void GENERAREPMENS() {
   iniciaProceso(kProceso);
   const Date fecini = GLO.FECINI.load();
 
-  files::REMOVE(files::REPMENS);  // a file that is not there yet is no failure
-  files::CREATE(files::REPMENS);
-  if (ERRORCODE() != 0) return falla(a, "Error al crear RepMens: " + CLIP(ERROR()));
-
-  W(kProceso, "OpenRepMens", "", 0);
-  files::OPEN(files::REPMENS, files::Exclusive);
-  if (ERRORCODE() != 0) return falla(a, "Error al abrir RepMens:  " + CLIP(ERROR()));
-  a.repmens = true;
-  files::STREAM(files::REPMENS);
-
+  // REGMOV first: the old matrix is emptied only once the movements can be read.
   std::string regmov = GLO.REGMOV.clip();
   W(kProceso, "OpenFiles", "REGMOV    = " + regmov, 0);
   files::OPEN(files::REGMOV, files::Exclusive);
   if (ERRORCODE() != 0) return falla(a, "Error al abrir REGMOV:  " + regmov + " " + CLIP(ERROR()));
   a.regmov = true;
   files::STREAM(files::REGMOV);
+
+  W(kProceso, "OpenRepMens", "", 0);
+  a.transaccion = openForRebuild(files::REPMENS, "", "Error al abrir RepMens: ", "", "Error al crear RepMens: ",
+                                 CONSERVA, a.repmens);
+  if (!a.transaccion) {
+    if (a.repmens) a.fallo = true;
+    cierra(a);
+    terminaProceso();
+    return;
+  }
 
   std::int64_t empleado = 0;
   std::int64_t leidos = 0;
@@ -146,7 +159,7 @@ void GENERAREPMENS() {
         RME = REPMENS_RECORD{};
       }
       if (emp != empleado) {
-        grabaRepMens(empleado, fecini);
+        grabaRepMens(a, empleado, fecini);
         RME = REPMENS_RECORD{};
         empleado = emp;
       }
@@ -158,7 +171,7 @@ void GENERAREPMENS() {
   if (ERRORCODE() != 0 && ERRORCODE() != RecordNotAvailableErr)
     W(kProceso, "Next(RegMov)", "Error al leer REGMOV:  " + regmov + " " + CLIP(ERROR()), 1);
   // The last employee; with no movements at all, the one record of employee 0.
-  grabaRepMens(empleado, fecini);
+  grabaRepMens(a, empleado, fecini);
 
   cierra(a);
   terminaProceso();

@@ -121,7 +121,8 @@ ReportDef preNominaLayout(PreNomina& P) {
   num("@n2B", PRE.TINCOMPLETO, col::INCOMP, 400, "PRE:TINCOMPLETO");
   for (std::size_t i = 1; i <= 5; ++i) {
     const int x = col::excepcion(static_cast<int>(i));
-    d.add(rpt::field("@s4", {x, 15, 230, 140}).use(PRE.EXCEPCION[i]).named("PRE:EXCEPCION" + std::to_string(i)));
+    // Fixed pitch: the four characters of a code ("X123") always fit beside the amount.
+    d.add(rpt::field("@s4", {x, 15, 230, 140}).use(PRE.EXCEPCION[i]).setFont({FontFamily::Mono, 6}).named("PRE:EXCEPCION" + std::to_string(i)));
     num("@n6.2b", PRE.MONTO[i], x + 230, 320, "PRE:MONTO" + std::to_string(i));
   }
   struct Pair {

@@ -9,6 +9,7 @@
 #include "common/process.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
+#include "payroll/interfacefile.h"
 #include "payroll/mensual.h"
 #include "reports/reports.h"
 #include "runtime/core/error.h"
@@ -28,8 +29,9 @@ std::string SAP_RECORD::image() const {
          FECHA2X.str() + B4.str() + MONTOX.str() + LF.str();
 }
 
+bool cabeEnSap(std::int64_t emp) { return emp >= 0 && emp <= SAP_EMP_MAXIMO; }
+
 void llenaSap(SAP_RECORD& r, std::int64_t emp, Date fecha, std::string_view monto) {
-  // Nine digits do not fit: the field keeps the first eight.
   r.EMP = std::to_string(emp);
   r.INFOTIPO = "2005";
   r.FECHAX = FORMAT(Dec(fecha), "@D6.");
@@ -81,9 +83,8 @@ class ArchivoSap {
   const char* nombre_;  // "SAPTEX.DAT" or "SAPFAL.DAT"
   const char* tipo_;    // the day type that gives a line
   bool horas_;          // the amount is the day's overtime in hours (else the constant 1)
-  files::AsciiFile archivo_{"", SAP_RECORD_SIZE};
+  payroll::InterfaceFile archivo_{SAP_RECORD_SIZE};
   bool abierto_ = false;
-  bool avisado_ = false;  // a failed line was shown once; the others go to the log only
   SAP_RECORD SAP;
 };
 
@@ -99,42 +100,39 @@ bool ArchivoSap::CREAARCHIVODESAP() {
   W(proceso(), "CreaArchivodeSAP", " Crear\xE1 archivo : " + dat + "\\" + nombre_, 0);
   GLO.STATUS = "OK";
   SAP.LF = "\n";
-  archivo_.setName(joinProgramPath(carpeta, nombre_));
-  archivo_.create();
-  if (!archivo_.open(files::Exclusive)) {
-    std::string err = ERROR();
-    W(proceso(), "CreaArchivodeSAP", "Error al abrir SAP : " + err, 0);
-    GLO.STATUS = "BAD";
-    STOP("Error al abrir SAP : " + err);
+  if (!archivo_.open(joinProgramPath(carpeta, nombre_))) {
+    archivo_.fail(proceso(), "CreaArchivodeSAP", "Error al abrir SAP : " + ERROR());
     return true;  // the pass goes on; nothing can be written
   }
   abierto_ = true;
   W(proceso(), "CreaArchivodeSAP", std::string(" Abri\xF3 ") + nombre_, 0);
-  if (!archivo_.empty()) {
-    std::string err = ERROR();
-    W(proceso(), "CreaArchivodeSAP", "Error al VACIAR SAP : " + err, 0);
-    GLO.STATUS = "BAD";
-    STOP("Error al VACIAR SAP : " + err);
-  } else {
-    W(proceso(), "CreaArchivodeSAP", std::string("Vaci\xF3 ") + nombre_, 0);
-  }
+  W(proceso(), "CreaArchivodeSAP", std::string("Vaci\xF3 ") + nombre_, 0);
   return true;
 }
 
 // Every line is checked: a payroll file with a day missing must not pass for complete.
 void ArchivoSap::agrega() {
-  if (!abierto_) return;
+  if (!abierto_ || archivo_.failed()) return;
   if (archivo_.append(SAP.image())) return;
-  std::string text = "Error al agregar en SAP. error = " + ERROR();
-  W(proceso(), "AgregaSAP", text + " RME:EMP = " + std::to_string(RME.EMP.toInt()) + " " + SAP.FECHAX.str(), 0);
-  GLO.STATUS = "BAD";
-  if (!avisado_) STOP(text);
-  avisado_ = true;
+  archivo_.fail(proceso(), "AgregaSAP", "Error al agregar en SAP. error = " + ERROR(),
+                " RME:EMP = " + std::to_string(RME.EMP.toInt()) + " " + SAP.FECHAX.str());
 }
 
 void ArchivoSap::cadaRegistro() {
+  if (!abierto_ || archivo_.failed()) return;
+  bool refusado = false;
   for (std::size_t i = 1; i <= 31; ++i) {
     if (!(RME.TIPMOV[i] == tipo_)) continue;
+    if (!cabeEnSap(RME.EMP.toInt())) {
+      // A number cut to eight positions would pay another employee: this one gets no lines.
+      if (!refusado)
+        W(proceso(), "AgregaSAP",
+          "RME:EMP = " + std::to_string(RME.EMP.toInt()) + " no cabe en 8 posiciones de " + nombre_ +
+              ". No se graban sus registros",
+          1);
+      refusado = true;
+      continue;
+    }
     std::string monto = horas_ ? montoHoras(cantidadNumero(RME.CAN[i])) : std::string("1");
     llenaSap(SAP, RME.EMP.toInt(), RME.FECHA[i], monto);
     agrega();
@@ -144,12 +142,7 @@ void ArchivoSap::cadaRegistro() {
 void ArchivoSap::cierra() {
   if (!abierto_) return;
   abierto_ = false;
-  if (!archivo_.close()) {
-    std::string err = CLIP(ERROR());
-    W(proceso(), "CierraSAP", "Error al cerrar SAP. " + err, 0);
-    GLO.STATUS = "BAD";
-    STOP("Error al cerrar SAP. " + err);
-  }
+  archivo_.finish(proceso(), "CierraSAP", "Error al cerrar SAP. ");
 }
 
 void ArchivoSap::run() {

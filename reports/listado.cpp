@@ -45,6 +45,8 @@ constexpr int BLOCK = 3 * kTimeStep - (kTimeStep - kTimeW);  // three times side
 constexpr int kGroupHeight = 210, kDayHeight = 150;
 const ReportFont kText{FontFamily::Sans, 7};
 const ReportFont kTitles{FontFamily::Sans, 7, true};
+// Timetable and exception names, fixed pitch: their twenty characters always fit their columns.
+const ReportFont kCode{FontFamily::Mono, 6};
 
 ReportItem timeField(Time& t, int x, std::string name) {
   return rpt::field("@T1B", {x, 10, kTimeW, 120}).use(t).right().named(name);
@@ -71,7 +73,7 @@ ReportDef listingLayout(Listing& L) {
   const int alW = textWidth(big, "al") + 10;
   const int lineW = titleW + gap + dateW + gap + alW + gap + dateW;
   int x = (kWidth - lineW) / 2;
-  ReportBand header = rpt::band(820);
+  ReportBand header = rpt::band(990);
   header.add(rpt::text(title, {x, 0, titleW, 260}).setFont(big).named("TITLE"));
   x += titleW + gap;
   header.add(rpt::field("@D5", {x, 0, dateW, 260}).use(L.FECINI).setFont(big).named("GLO:FECINI"));
@@ -80,17 +82,18 @@ ReportDef listingLayout(Listing& L) {
   x += alW + gap;
   header.add(rpt::field("@D5", {x, 0, dateW, 260}).use(L.FECFIN).setFont(big).named("GLO:FECFIN"));
 
-  const ReportFont company{FontFamily::Sans, 8};
+  // The company in two lines, fixed pitch: every field has room for all of its characters.
+  const ReportFont company{FontFamily::Mono, 8};
   header.add(rpt::field("@s13", {0, 320, 900, 150}).use(GEN.RFC).setFont(company).named("GEN:RFC"))
-      .add(rpt::field("@s80", {950, 320, 3000, 150}).use(GEN.RAZONSOCIAL).setFont(company).named("GEN:RAZONSOCIAL"))
-      .add(rpt::field("@s60", {4000, 320, 2000, 150}).use(GEN.DIR1).setFont(company).named("GEN:DIR1"))
-      .add(rpt::field("@s60", {6050, 320, 1800, 150}).use(GEN.DIR2).setFont(company).named("GEN:DIR2"))
-      .add(rpt::field("@s20", {7900, 320, 1000, 150}).use(GEN.CIUDAD).setFont(company).named("GEN:CIUDAD"))
-      .add(rpt::field("@s20", {8950, 320, 950, 150}).use(GEN.ESTADO).setFont(company).named("GEN:ESTADO"))
-      .add(rpt::field("@s5", {9950, 320, 450, 150}).use(GEN.CP).setFont(company).named("GEN:CP"));
+      .add(rpt::field("@s80", {950, 320, 5400, 150}).use(GEN.RAZONSOCIAL).setFont(company).named("GEN:RAZONSOCIAL"))
+      .add(rpt::field("@s20", {6450, 320, 1350, 150}).use(GEN.CIUDAD).setFont(company).named("GEN:CIUDAD"))
+      .add(rpt::field("@s20", {7900, 320, 1350, 150}).use(GEN.ESTADO).setFont(company).named("GEN:ESTADO"))
+      .add(rpt::field("@s5", {9350, 320, 400, 150}).use(GEN.CP).setFont(company).named("GEN:CP"))
+      .add(rpt::field("@s60", {0, 490, 4050, 150}).use(GEN.DIR1).setFont(company).named("GEN:DIR1"))
+      .add(rpt::field("@s60", {4150, 490, 4050, 150}).use(GEN.DIR2).setFont(company).named("GEN:DIR2"));
 
   auto heading = [&header](std::string_view text, int at, int w, bool centred) {
-    ReportItem t = rpt::text(text, {at, 580, w, 130}).setFont(kTitles);
+    ReportItem t = rpt::text(text, {at, 750, w, 130}).setFont(kTitles);
     if (centred) t.centered();
     header.add(std::move(t));
   };
@@ -103,22 +106,23 @@ ReportDef listingLayout(Listing& L) {
   heading("Salida", col::SALIDA, col::BLOCK, true);
   heading("TieTra", col::TIETRA, 400, true);
   heading("TieExt", col::TIEEXT, 400, true);
-  header.add(rpt::hline(0, 770, kWidth).width(15));
+  header.add(rpt::hline(0, 940, kWidth).width(15));
   def.header = std::move(header);
 
   // The group's opening line and its closing rule.
   const ReportFont groupFont{FontFamily::Sans, 8, true};
+  const ReportFont groupText{FontFamily::Mono, 8, true};  // room for every character
   def.details.push_back(rpt::band(kGroupHeight, "GRUPO")
                             .add(rpt::field("@N_9B", {0, 40, 700, 150}).use(RES.EMP).setFont(groupFont).right().named("GRP:EMP"))
-                            .add(rpt::field("@s60", {800, 40, 4200, 150}).use(L.LOC.NOMBRE).setFont(groupFont).named("GRP:NOMBRE"))
-                            .add(rpt::field("@s30", {5100, 40, 2500, 150}).use(EMP.DEPTO).setFont(groupFont).named("GRP:DEPTO")));
+                            .add(rpt::field("@s60", {800, 40, 4200, 150}).use(L.LOC.NOMBRE).setFont(groupText).named("GRP:NOMBRE"))
+                            .add(rpt::field("@s30", {5100, 40, 2500, 150}).use(EMP.DEPTO).setFont(groupText).named("GRP:DEPTO")));
   def.details.push_back(rpt::band(80, "FINGRUPO").add(rpt::hline(0, 40, kWidth).width(15)));
 
   ReportBand day = rpt::band(kDayHeight, "DETAIL");
   day.add(rpt::field("@d17", {col::FECHA, 10, 600, 120}).use(RES.FECHA).named("RES:FECHA"))
-      .add(rpt::field("@s20", {col::TIMETABLE, 10, 1100, 120}).use(RES.TIMETABLE).named("RES:TIMETABLE"))
+      .add(rpt::field("@s20", {col::TIMETABLE, 10, 1100, 120}).use(RES.TIMETABLE).setFont(kCode).named("RES:TIMETABLE"))
       .add(rpt::field("@s1", {col::FALTA, 10, 300, 120}).use(L.FALTA).centered().named("FALTA"))
-      .add(rpt::field("@s20", {col::EXCEPCION, 10, 1000, 120}).use(RES.EXCEPCION[1]).named("RES:EXCEPCION"));
+      .add(rpt::field("@s20", {col::EXCEPCION, 10, 1030, 120}).use(RES.EXCEPCION[1]).setFont(kCode).named("RES:EXCEPCION"));
   timeBlock(day, col::ENTRADA, RES.ENTRA[1], "RES:ENTRA", RES.ENTRADA[1], "RES:ENTRADA", RES.RETARDO[1], "RES:RETARDO");
   for (std::size_t n = 1; n <= 4; ++n)
     timeBlock(day, col::fdh(static_cast<int>(n)), RES.INVALIDOS[2 * n - 1], "RES:INVALIDOS" + std::to_string(2 * n - 1),
@@ -160,6 +164,7 @@ void REPORTRESUMENTARJETAS2() {
   bool empleado = false, generales = false, resumen = false;
   ReportMember m;
   m.fileLabel = "RESUMEN";
+  m.readErrorCancels = true;  // a listing with days missing must not pass for the whole period
   m.file = &files::RESUMEN;
   m.key = &RES_KEYDEPTOEMPFECTT;
   m.recordsPerCycle = 25;

@@ -114,7 +114,8 @@ ReportDef layout(Mensual& M) {
   d.add(rpt::field("@s20", {2880, 10, 1020, 120}).use(EMP.DEPTO).named("EMP:DEPTO"));
   for (std::size_t i = 1; i <= 31; ++i)
     d.add(rpt::field("@s3", {celdaX(i), 10, kCeldaW, 120}).use(RME.CAN[i]).named("RME:CAN" + std::to_string(i)));
-  d.add(rpt::field("@n4B", {9860, 10, 220, 120}).use(M.SUMA).right().named("SUMA"));
+  // The largest month is 31 days of 999 minutes: 30,969.
+  d.add(rpt::field("@n6B", {9860, 10, kAncho - 9860, 120}).use(M.SUMA).right().named("SUMA"));
   d.add(rpt::hline(0, 145, kAncho).width(2));
   def.details.push_back(std::move(d));
 

@@ -155,15 +155,15 @@ ReportDef cardLayout(Card& C) {
           .add(label("SUELDO", 0, 360))
           .add(amount("@N9.2B", EMP.SUELDO_PORHORA, 1000, 360, "PAGO:SUELDO"))
           .add(label("PAGAR", 0, 560))
-          .add(amount("@N$10.2", C.APAGAR, 1000, 560, "APAGAR"))
+          .add(amount("@N$13.2", C.APAGAR, 1000, 560, "APAGAR"))
           .add(label("OVER TIME", 2700, 160))
           .add(amount("@n6.2", C.TTTHORASEXTR, 3700, 160, "TTTHORASEXTR"))
           .add(label("SUELDO", 2700, 360))
           .add(amount("@N10.2", C.SUELDO_OT, 3700, 360, "SUELDO_OT"))
           .add(label("PAGAR", 2700, 560))
-          .add(amount("@n$10.2", C.APAGAROT, 3700, 560, "APAGAROT"))
+          .add(amount("@n$13.2", C.APAGAROT, 3700, 560, "APAGAROT"))
           .add(rpt::text("TOTAL", {5400, 360, 700, 200}).size(10).bold())
-          .add(rpt::field("@n$10.2", {6000, 360, 1500, 200}).use(C.APAGARTOT).size(10).bold().right().named("APAGARTOT"))
+          .add(rpt::field("@n$13.2", {5900, 360, 1600, 200}).use(C.APAGARTOT).size(10).bold().right().named("APAGARTOT"))
           .add(rpt::text("HAGO CONSTAR QUE LA PRESENTE TARJETA HA SIDO MARCADA POR MI A LAS HORAS DE ENTRADA Y ",
                          {0, 900, kWidth, 150})
                    .size(7)
@@ -247,6 +247,7 @@ void REPORTMIRAVEL() {
   bool empleado = false, resumen = false;
   ReportMember m;
   m.fileLabel = "RESUMEN";
+  m.readErrorCancels = true;  // a card with days missing must not be signed as the whole period
   m.file = &files::RESUMEN;
   m.key = &RES_KEYEMPFECHA;
   m.recordsPerCycle = 25;

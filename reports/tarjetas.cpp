@@ -14,6 +14,7 @@
 #include "runtime/core/error.h"
 #include "runtime/core/picture.h"
 #include "runtime/os/ini.h"
+#include "runtime/report/font.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/window.h"
 #include "shell/log.h"
@@ -81,6 +82,9 @@ struct CardRun {
   String<10> DIA;
   String<12> FALTA;
   Dim<Time, 4> DIF;
+  // The timetable and exception names as the day line shows them: what fits their columns, and
+  // what goes on the line below it.
+  String<20> HORARIO, EXCEPCION, HORARIO2, EXCEPCION2;
   // The group break on RES:EMP.
   bool inCard = false;
   std::int64_t cardEmp = 0;
@@ -183,6 +187,27 @@ constexpr int invalido(int i) { return FDH + ((i - 1) / 2 * 3 + (i - 1) % 2) * P
 constexpr int dif(int k) { return FDH + ((k - 1) * 3 + 2) * PITCH; }
 }  // namespace col
 
+const ReportFont kCardText{FontFamily::Sans, 7};
+constexpr int kTimetableW = 680, kExceptionW = 660;
+
+// Splits a name between the day line's column and the line below, at the last blank that fits
+// when there is one: every character is printed.
+void partirTexto(std::string_view text, int width, String<20>& first, String<20>& rest) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  std::size_t n = fitChars(kCardText, text, width);
+  if (n >= text.size()) {
+    first = text;
+    rest = "";
+    return;
+  }
+  std::size_t blank = text.substr(0, n + 1).find_last_of(' ');
+  if (blank != std::string_view::npos && blank > 0) n = blank;
+  first = text.substr(0, n);
+  std::string_view r = text.substr(n);
+  while (!r.empty() && r.front() == ' ') r.remove_prefix(1);
+  rest = r;
+}
+
 ReportItem timeField(Time& t, int x, std::string_view name) {
   return rpt::field("@T1B", {x, 15, kTimeW, 110}).use(t).right().named(name);
 }
@@ -192,7 +217,7 @@ ReportBand detailBand(CardRun& run, std::string_view name, bool shaded) {
   if (shaded) b.add(rpt::box({0, 0, kWidth, 140}).width(0).filled(0xEEF1F5));
   b.add(rpt::field("@d17", {col::FECHA, 15, 580, 110}).use(RES.FECHA).named("RES:FECHA"))
       .add(rpt::field("@s10", {col::DIA, 15, 600, 110}).use(run.DIA).named("DIA"))
-      .add(rpt::field("@s20", {col::TIMETABLE, 15, 680, 110}).use(RES.TIMETABLE).named("RES:TIMETABLE"))
+      .add(rpt::field("@s20", {col::TIMETABLE, 15, kTimetableW, 110}).use(run.HORARIO).named("RES:TIMETABLE"))
       .add(timeField(RES.ENTRA[1], col::ENTRA, "RES:ENTRA"))
       .add(timeField(RES.SALE[1], col::SALE, "RES:SALE"))
       .add(timeField(RES.ENTRADA[1], col::ENTRADA, "RES:ENTRADA"))
@@ -202,13 +227,25 @@ ReportBand detailBand(CardRun& run, std::string_view name, bool shaded) {
       .add(timeField(RES.TIEMPOEXTRA[1], col::TIEMPOEXTRA, "RES:TIEMPOEXTRA"))
       .add(timeField(RES.TIEMPOTRABAJADO[1], col::TIEMPOTRABAJADO, "RES:TIEMPOTRABAJADO"))
       .add(timeField(RES.JORNADA[1], col::JORNADA, "RES:JORNADA"))
-      .add(rpt::field("@s20", {col::EXCEPCION, 15, 660, 110}).use(RES.EXCEPCION[1]).named("RES:EXCEPCION"))
+      .add(rpt::field("@s20", {col::EXCEPCION, 15, kExceptionW, 110}).use(run.EXCEPCION).named("RES:EXCEPCION"))
       .add(rpt::field("@s12", {col::FALTA, 15, 720, 110}).use(run.FALTA).setFont({FontFamily::Sans, 7, true}).named("FALTA"));
   for (int i = 1; i <= 8; ++i)
     b.add(timeField(RES.INVALIDOS[static_cast<std::size_t>(i)], col::invalido(i), "RES:INVALIDOS" + std::to_string(i)));
   for (int k = 1; k <= 4; ++k)
     b.add(timeField(run.DIF[static_cast<std::size_t>(k)], col::dif(k), "DIF" + std::to_string(k)).setFont({FontFamily::Sans, 7, false, true}));
   for (int x : col::RULES) b.add(rpt::line({x, 0, 0, 140}).width(4));
+  b.add(rpt::hline(0, 138, kWidth).width(2));
+  return b;
+}
+
+// The rest of a timetable or exception name too long for its column, under the day's line; the
+// times' columns are empty there, so the rest has room to the next group's rule.
+ReportBand restBand(CardRun& run, std::string_view name, bool shaded) {
+  ReportBand b = rpt::band(140, name);
+  if (shaded) b.add(rpt::box({0, 0, kWidth, 140}).width(0).filled(0xEEF1F5));
+  b.add(rpt::field("@s20", {col::TIMETABLE, 15, col::EXCEPCION - 60 - col::TIMETABLE, 110}).use(run.HORARIO2).named("RES:TIMETABLE2"))
+      .add(rpt::field("@s20", {col::EXCEPCION, 15, col::FDH - 60 - col::EXCEPCION, 110}).use(run.EXCEPCION2).named("RES:EXCEPCION2"));
+  for (int x : {col::EXCEPCION - 30, col::FDH - 20}) b.add(rpt::line({x, 0, 0, 140}).width(4));
   b.add(rpt::hline(0, 138, kWidth).width(2));
   return b;
 }
@@ -274,6 +311,8 @@ CardLayout cardLayout(CardRun& run) {
 
   def.details.push_back(detailBand(run, "DETAIL", false));
   def.details.push_back(detailBand(run, "DETAILSHADED", true));
+  def.details.push_back(restBand(run, "RESTO", false));
+  def.details.push_back(restBand(run, "RESTOSHADED", true));
   def.footer = rpt::band(250).add(rpt::pageNumber("@pP\xE1gina <<<#p", {0, 80, kWidth, 150}).size(8).right());
   return L;
 }
@@ -314,6 +353,8 @@ void takeDay(CardRun& run, files::DbfTable& dbf) {
   run.FALTA = RES.FALTA[1].str() == "S" ? run.P.TITAUSENTE.str() : std::string();
   run.LOC.NOMBRE = employeeFullName();
   run.DIA = weekdayWord(RES.FECHA);
+  partirTexto(RES.TIMETABLE.view(), kTimetableW, run.HORARIO, run.HORARIO2);
+  partirTexto(RES.EXCEPCION[1].view(), kExceptionW, run.EXCEPCION, run.EXCEPCION2);
   files::DbfRow row = dbfRow(run);
 
   // No company record: the card's company block stays blank rather than show another company.
@@ -403,6 +444,7 @@ void REPORTTARJETAS() {
       run->shaded = false;
     }
     r.print(run->shaded ? "DETAILSHADED" : "DETAIL");
+    if (!run->HORARIO2.blank() || !run->EXCEPCION2.blank()) r.print(run->shaded ? "RESTOSHADED" : "RESTO");
     run->shaded = !run->shaded;
   };
   m.lastPage = [&run, &layout](Report& r) {

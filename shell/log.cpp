@@ -1,8 +1,10 @@
 #include "shell/log.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -91,11 +93,24 @@ bool createLog(const std::string& name) {
   return files::AsciiFile(name, LOG_LINE_SIZE).createIfMissing();
 }
 
+// A log that cannot be written fails on every line: the user is told once, the lines that follow
+// go to standard error so nothing is lost and no storm of boxes buries the program.
+std::atomic<bool>& failureShown() {
+  static std::atomic<bool> shown{false};
+  return shown;
+}
+
+std::string folderOf(const std::string& name) {
+  std::string posix = mapPath(name);
+  return std::filesystem::path(posix).parent_path().string();
+}
+
 }  // namespace
 
 void setLogPath(std::string_view programPath) {
   std::lock_guard<std::mutex> g(pathMutex());
   pathValue() = std::string(programPath);
+  failureShown() = false;
 }
 
 std::string logPath() {
@@ -110,6 +125,7 @@ void W(std::string_view PROG, std::string_view RUTINA, std::string_view MENSAJE,
   const std::string line = buildLine(PROG, RUTINA, MENSAJE);
 
   std::string createError, appendError, closeError;
+  int createCode = 0;
   bool created = true, appendFailed = false, closeFailed = false;
   {
     std::lock_guard<std::mutex> g(writeMutex());
@@ -120,6 +136,7 @@ void W(std::string_view PROG, std::string_view RUTINA, std::string_view MENSAJE,
       if (ERRORCODE() != FileLockedErr && createLog(name)) open = openWaiting(log);
       if (!open) {
         created = false;
+        createCode = ERRORCODE();
         createError = clip(ERROR());
       }
     }
@@ -137,13 +154,25 @@ void W(std::string_view PROG, std::string_view RUTINA, std::string_view MENSAJE,
   }
 
   // Boxes wait for the user, so they come once the log is closed and free for other threads.
-  if (!created) {
-    MESSAGE("Error al CREAR el archivo de Log.Glo: Log = " + name + ". Error = " + createError);
-    restoreError(callerError);
-    return;
+  if (!created || appendFailed || closeFailed) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (!failureShown().exchange(true)) {
+      if (!created) {
+        std::string text = "Error al CREAR el archivo de Log.Glo: Log = " + name + ". Error = " + createError;
+        if (createCode == PathNotFoundErr)
+          text += ". No existe la carpeta " + folderOf(name) + "; el Log se escribe en la salida de errores";
+        MESSAGE(text);
+      } else if (appendFailed) {
+        STOP("Error al agregar en Log: " + appendError);
+      } else {
+        STOP("Error al CERRAR Log: " + closeError);
+      }
+    }
+    if (!created) {
+      restoreError(callerError);
+      return;
+    }
   }
-  if (appendFailed) STOP("Error al agregar en Log: " + appendError);
-  if (closeFailed) STOP("Error al CERRAR Log: " + closeError);
   if (MUESTRA == 1)
     STOP(line);
   else if (MUESTRA == 2 || MUESTRA == 3)

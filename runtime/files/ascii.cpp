@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include "runtime/core/error.h"
 #include "runtime/os/path.h"
@@ -37,7 +38,36 @@ bool ok() {
   return true;
 }
 
+struct FailingAppends {
+  std::mutex m;
+  std::string suffix;
+  std::int64_t left = 0;
+};
+FailingAppends& failing() {
+  static FailingAppends f;
+  return f;
+}
+
+// How much of a line of `size` bytes to `path` may be written; less than size is a full disk.
+std::size_t allowedBytes(const std::string& path, std::size_t size) {
+  FailingAppends& f = failing();
+  std::lock_guard<std::mutex> g(f.m);
+  if (f.suffix.empty() || path.size() < f.suffix.size() ||
+      path.compare(path.size() - f.suffix.size(), f.suffix.size(), f.suffix) != 0)
+    return size;
+  std::size_t allowed = f.left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(f.left) : size;
+  f.left -= static_cast<std::int64_t>(allowed);
+  return allowed;
+}
+
 }  // namespace
+
+void failAppendsForTests(std::string suffix, std::int64_t bytes) {
+  FailingAppends& f = failing();
+  std::lock_guard<std::mutex> g(f.m);
+  f.suffix = std::move(suffix);
+  f.left = bytes;
+}
 
 AsciiFile::AsciiFile(std::string name, std::size_t recordLength) : name_(std::move(name)), length_(recordLength) {}
 
@@ -198,16 +228,18 @@ bool AsciiFile::append(std::string_view record) {
   if (!writable_) return fail(AccessDeniedErr);
   std::string line(record.substr(0, length_));
   line += "\r\n";
+  std::size_t size = allowedBytes(path_, line.size());
   // One write with O_APPEND: lines of other writers never land inside this one.
   std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+  while (done < size) {
+    ssize_t n = ::write(fd_, line.data() + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return osError("cannot write the file", errno);
     }
     done += static_cast<std::size_t>(n);
   }
+  if (size < line.size()) return osError("cannot write the file", ENOSPC);
   return ok();
 }
 

@@ -623,10 +623,11 @@ struct Driver {
     auto& slot = session.att[f.id()];
     ThreadFile& st = session.state(f);
     if (st.generation != gen) {
-      bool streaming = false;
+      // The test limit outlives a re-open, so it can be set before the code under test opens.
+      std::int64_t maxPages = st.maxPages;
       st = ThreadFile{};
       st.generation = gen;
-      (void)streaming;
+      st.maxPages = maxPages;
     }
     if (slot && slot->generation == gen) {
       a = slot.get();
@@ -1314,7 +1315,9 @@ void File::close() {
     if (c.streams == 0) commitBatch(c);
   }
   dropAttachment(*this);
+  std::int64_t maxPages = st.maxPages;
   st = ThreadFile{};
+  st.maxPages = maxPages;
   sh.open = false;
   sh.lock.reset();
   sh.codec.reset();

@@ -213,7 +213,8 @@ void endThread();
 int attachLimit();
 // Tests: a lower limit, to exercise the files that get a connection of their own.
 void setAttachLimitForTests(int n);
-// Tests: the page limit (PRAGMA max_page_count) for this thread's connection to f (0 = none).
+// Tests: the page limit (PRAGMA max_page_count) for this thread's connection to f (0 = none),
+// kept across closes and re-opens on this thread.
 void setMaxPagesForTests(File& f, std::int64_t pages);
 
 }  // namespace tq::files

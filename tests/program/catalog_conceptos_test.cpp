@@ -2,6 +2,10 @@
 #include "catalog/catalog.h"
 #include "catalog_support.h"
 
+#include <sqlite3.h>
+
+#include <fstream>
+
 namespace tq::catalogtest {
 namespace {
 
@@ -52,6 +56,37 @@ TEST_F(Conceptos, ListDeclaresItsColumnsTabsAndButtons) {
   EXPECT_EQ(popup(kConceptList), "&Insert|&Change|&Delete|-|~&Select");
   ASSERT_TRUE(drv_->press(kConceptList, "Close"));
   ASSERT_TRUE(drv_->waitEnd());
+}
+
+// A list opens its file through the shared open step: damaged keys bring its warning and the
+// offer to rebuild them, and the list then opens on every record.
+TEST_F(Conceptos, DamagedKeysOfTheListsFileAreOfferedForRebuilding) {
+  seed(files::CONCEPTOS, [](int i) {
+    if (i >= 3000) return false;
+    PQC = CONCEPTOS_RECORD{};
+    PQC.CLAVE = std::to_string(i);
+    PQC.DESCRIPCION = "concepto " + std::to_string(i);
+    return true;
+  });
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(files::CONCEPTOS.path().c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name='KEYDESCRIPCION'", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  long root = sqlite3_column_int(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  {
+    std::fstream fs(files::CONCEPTOS.path(), std::ios::in | std::ios::out | std::ios::binary);
+    fs.seekp((root - 1) * 4096);
+    fs << std::string(4096, '\x7F');
+  }
+  start(BROWSECONCEPTOS);
+  box("Invalid Key", "CONCEPTOS key file is invalid.  Do you want to rebuild the key?", "Yes");
+  ASSERT_TRUE(window(kConceptList)) << drv_->error();
+  ASSERT_TRUE(drv_->press(kConceptList, "Close"));
+  ASSERT_TRUE(drv_->waitEnd());
+  EXPECT_EQ(stored().size(), 3000u);
 }
 
 // Insert primes the nature and the status; a repeated key is refused with its key name; change

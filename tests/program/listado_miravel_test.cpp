@@ -154,6 +154,21 @@ TEST_F(Miravel, TwoWeeksSplitAtFortyHoursAndPricedWithTheWage) {
   EXPECT_EQ(EMP.EMP.toInt(), 20) << "the employee buffer keeps the last employee read";
 }
 
+// Amounts above 99,999.99 print whole.
+TEST_F(Miravel, LargeAmountsPrintWhole) {
+  seedEmpleados({{20, "MARIA", "LOPEZ", "GARZA", "ACABADO", "PULIDORA", 5000.00}});
+  seedDias({worked(20, first(), 9, 6), worked(20, first() + 1, 9, 6), worked(20, first() + 2, 9, 6),
+            worked(20, first() + 3, 9, 6), worked(20, first() + 4, 9, 6)});
+  run();
+  auto pages = previewAll();
+  ASSERT_EQ(pages.size(), 1u) << drv->error() << drv->dump();
+  const PageImage& p = *pages[0];
+  EXPECT_EQ(column(p, "APAGAR"), (std::vector<std::string>{"$200,000.00"}));
+  EXPECT_EQ(column(p, "APAGAROT"), (std::vector<std::string>{"$41,250.00"}));
+  EXPECT_EQ(column(p, "APAGARTOT"), (std::vector<std::string>{"$241,250.00"}));
+  exitPreview();
+}
+
 TEST_F(Miravel, EachCardHasItsOwnPagesAndSummary) {
   seedEmpleados({{1, "ANA", "RUIZ", "DIAZ", "", "OPERADORA", 10.00}, {2, "LUIS", "MORA", "SOTO", "", "CHOFER", 20.00}});
   // Employee 1: 40:30 in block 1. Employee 2: 40:00 in block 3 only.

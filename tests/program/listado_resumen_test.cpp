@@ -5,6 +5,7 @@
 #include "reports/listados.h"
 
 #include "tests/program/listado_fixture.h"
+#include "tests/program/preview_support.h"
 
 namespace tq {
 namespace {
@@ -255,22 +256,66 @@ TEST_F(Listado, NoDayRecordsGivesNoPreviewAndNoMessage) {
   EXPECT_EQ(RESUMEN_USED.load(), 0);
 }
 
-TEST_F(Listado, ReadErrorWarnsNamingResumenAndPreviewsTheDaysBefore) {
-  seedEmpleados({{1, "A", "B", "C"}});
-  std::vector<RESUMEN_RECORD> days;
-  for (int i = 0; i < 10; ++i) days.push_back(testing::day(1, DATE(3, 1, 2024) + i));
-  seedDias(days);
-  damageDay(8);
+// Company, employee and day texts print with every character, on the page and in the PDF.
+TEST_F(Listado, LongTextsPrintWhole) {
+  GENERALES_RECORD g;
+  g.EMPRESA = 1;
+  g.RFC = "TNO010101AB1X";
+  g.RAZONSOCIAL = "TORNILLOS Y MAQUINADOS DE PRECISION DEL VALLE DE MEXICO SOCIEDAD ANONIMA DE CV";
+  g.DIR1 = "AVENIDA INSURGENTES SUR NUMERO 1602 INTERIOR 4 PISO 12 OFIC";
+  g.DIR2 = "COLONIA CREDITO CONSTRUCTOR ALCALDIA BENITO JUAREZ CDMX MEX";
+  g.CIUDAD = "CIUDAD DE M\xC9XICO";
+  g.ESTADO = "MICHOACAN DE OCAMPOS";
+  g.CP = "03940";
+  seedCompany(g);
+  seedEmpleados({{1, "MAXIMILIANO WENCESLAO", "MONTEMAYOR", "WOLFFENBUTTEL MMMMMMMMMMM"}});
+  RESUMEN_RECORD d = testing::day(1, DATE(3, 1, 2024));
+  d.TIMETABLE = "MMMMMMMMMMMMMMMMMMMW";
+  d.EXCEPCION[1] = "WWWWWWWWWWWWWWWWWWWM";
+  seedDias({d});
   run();
   auto pages = previewAll();
   ASSERT_EQ(pages.size(), 1u) << drv->error() << drv->dump();
-  EXPECT_EQ(column(*pages[0], "RES:FECHA").size(), 7u);
-  auto shown = boxes->rec->shown();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].box.caption, "Record Retrieval Error");
-  EXPECT_NE(shown[0].box.text.find("RESUMEN"), std::string::npos) << shown[0].box.text;
+  const PageImage& p = *pages[0];
+  const std::pair<const char*, std::string> whole[] = {
+      {"GEN:RFC", g.RFC.clip()},         {"GEN:RAZONSOCIAL", g.RAZONSOCIAL.clip()}, {"GEN:DIR1", g.DIR1.clip()},
+      {"GEN:DIR2", g.DIR2.clip()},       {"GEN:CIUDAD", g.CIUDAD.clip()},           {"GEN:ESTADO", g.ESTADO.clip()},
+      {"GEN:CP", "03940"},               {"RES:TIMETABLE", d.TIMETABLE.clip()},     {"RES:EXCEPCION", d.EXCEPCION[1].clip()}};
+  for (const auto& [name, text] : whole) EXPECT_EQ(column(p, name), (std::vector<std::string>{text})) << name;
+  EXPECT_EQ(column(p, "GRP:NOMBRE"),
+            (std::vector<std::string>{"MAXIMILIANO WENCESLAO MONTEMAYOR WOLFFENBUTTEL MMMMMMMMMMM"}));
+  std::string pdf = pdfText(pages);
+  if (pdf.empty()) GTEST_SKIP() << "pdftotext is not installed";
+  for (const char* t : {"CIUDAD DE M\xC3\x89XICO", "MMMMMMMMMMMMMMMMMMMW", "WWWWWWWWWWWWWWWWWWWM"})
+    EXPECT_NE(pdf.find(t), std::string::npos) << t << "\n" << pdf;
   exitPreview();
-  EXPECT_EQ(response, RequestCompleted);
+}
+
+// A day that cannot be read in the middle of the pass: the warning names RESUMEN and the listing
+// (and the customer card, which reads the same days) ends as if cancelled, with no partial preview.
+TEST_F(Listado, ReadErrorWarnsNamingResumenAndEndsAsIfCancelled) {
+  const std::pair<const char*, void (*)()> reports[] = {{"listing", REPORTRESUMENTARJETAS2},
+                                                        {"customer card", REPORTMIRAVEL}};
+  for (const auto& [name, report] : reports) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    seedEmpleados({{1, "A", "B", "C"}});
+    std::vector<RESUMEN_RECORD> days;
+    for (int i = 0; i < 10; ++i) days.push_back(testing::day(1, DATE(3, 1, 2024) + i));
+    seedDias(days);
+    damageDay(8);
+    start(report);
+    ASSERT_TRUE(drv->waitEnd()) << drv->dump();
+    EXPECT_EQ(response, RequestCancelled);
+    EXPECT_FALSE(drv->find("Report Preview"));
+    EXPECT_TRUE(printedJobs().empty());
+    auto shown = boxes->rec->shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].box.caption, "Record Retrieval Error");
+    EXPECT_NE(shown[0].box.text.find("RESUMEN"), std::string::npos) << shown[0].box.text;
+    EXPECT_EQ(RESUMEN_USED.load(), 0);
+  }
 }
 
 }  // namespace

@@ -123,16 +123,26 @@ TEST_F(LogTest, MuestraChoosesTheBox) {
   EXPECT_EQ(lines().size(), std::size(cases));
 }
 
-TEST_F(LogTest, MissingFolderShowsTheCreateErrorOnly) {
+TEST_F(LogTest, MissingFolderShowsOneBoxNamingItThenWritesToStandardError) {
   std::string name = dir / "NoExiste/LOGTQ.TXT";
   setLogPath(name);
+  ::testing::internal::CaptureStderr();
   W("Main", "Inicia", "texto", 2);
+  for (int i = 0; i < 20; ++i) W("Main", "AbreArchivos", "linea " + std::to_string(i), i % 3);
+  std::string err = ::testing::internal::GetCapturedStderr();
   auto shown = boxes.rec->shown();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_FALSE(shown[0].stop);
-  EXPECT_EQ(shown[0].box.text,
-            "Error al CREAR el archivo de Log.Glo: Log = " + name + ". Error = Path Not Found");
+  EXPECT_EQ(shown[0].box.text, "Error al CREAR el archivo de Log.Glo: Log = " + name +
+                                   ". Error = Path Not Found. No existe la carpeta " + dir / "NoExiste" +
+                                   "; el Log se escribe en la salida de errores");
   EXPECT_FALSE(std::filesystem::exists(name));
+  EXPECT_NE(err.find("03/07/11,09:05,Main,Inicia,texto\n"), std::string::npos);
+  EXPECT_NE(err.find("03/07/11,09:05,Main,AbreArchivos,linea 19\n"), std::string::npos);
+  // A new log path is a new start: its first failure is shown again.
+  setLogPath(dir / "Otra/LOGTQ.TXT");
+  W("Main", "Inicia", "texto", 0);
+  EXPECT_EQ(boxes.rec->shown().size(), 2u);
 }
 
 TEST_F(LogTest, TheCallersErrorStateIsKept) {

@@ -78,8 +78,8 @@ TEST_F(Matriz, EachKindOfMovementFillsItsSlotAndTheLastOfADayWins) {
   EXPECT_EQ(logText(),
             ",,\n"
             "GeneraRepMens,Inicia,\n"
-            "GeneraRepMens,OpenRepMens,\n"
             "GeneraRepMens,OpenFiles,REGMOV    = .\\REGMOV.DB\n"
+            "GeneraRepMens,OpenRepMens,\n"
             "GeneraRepMens,CloseFiles,REGMOV    = .\\REGMOV.DB\n"
             "GeneraRepMens,CloseFiles,RepMens\n"
             "GeneraRepMens,Termina,\n"
@@ -125,7 +125,7 @@ TEST_F(Matriz, FilesThatCannotBeOpenedOrCreatedEndTheRunWithBad) {
          files::CREATE(files::REPMENS);
          files::OPEN(files::REPMENS, files::SharedAll);
        },
-       "GeneraRepMens,OpenFiles,Error al crear RepMens: "},
+       "GeneraRepMens,OpenFiles,Error al abrir RepMens:  "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,6 +154,25 @@ TEST_F(Matriz, FilesThatCannotBeOpenedOrCreatedEndTheRunWithBad) {
     EXPECT_TRUE(ERRORCODE() == 0 || ERRORCODE() == FileNotFoundErr) << ERROR();
     files::CLOSE(files::REPMENS);
   }
+}
+
+// The matrix fills up part way: "BAD", one stop box saying the old matrix stays, and REPMENS
+// byte for byte as the last run left it.
+TEST_F(Matriz, AWriteFailingMidwayKeepsTheLastMatrix) {
+  GLO.FECINI = DATE(3, 1, 2024);
+  seedRegmov({{5, "TAR", DATE(3, 2, 2024), 3}});
+  run(GENERAREPMENS);
+  const std::string before = readAll(dir / "REPMENS.DB");
+  std::vector<Mov> movs;
+  for (long e = 1; e <= 400; ++e) movs.push_back({e, "TEX", DATE(3, 4, 2024), 30});
+  seedRegmov(movs);
+  newRun();
+  runOnAFullDisk(files::REPMENS, GENERAREPMENS);
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
+  ASSERT_EQ(stopTexts().size(), 1u);
+  EXPECT_NE(stopTexts()[0].find("Error al GRABAR en RepMens."), std::string::npos) << stopTexts()[0];
+  EXPECT_NE(stopTexts()[0].find("RepMens conserva la matriz anterior"), std::string::npos);
+  EXPECT_TRUE(readAll(dir / "REPMENS.DB") == before) << "REPMENS changed";
 }
 
 TEST_F(Matriz, TheListingShowsTheFirstTwentyEightDaysOfEachRecord) {

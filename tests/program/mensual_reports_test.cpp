@@ -217,6 +217,30 @@ TEST_F(Mensuales, OvertimeAddsItsMinutesAndShowsTheScheduledEnd) {
   EXPECT_FALSE(std::filesystem::exists(dir.path / "Data/RETARDOS.dbf"));
 }
 
+// A month's total of minutes can reach 31 days of 999: it prints whole in both reports.
+TEST_F(Mensuales, TheLargestMonthlyTotalsPrintInFull) {
+  seedEmpleado(8, "ANA", "RUIZ", "SOSA", "VENTAS");
+  for (const char* tipo : {"TEX", "TAR"}) {
+    SCOPED_TRACE(tipo);
+    std::vector<Mov> movs;
+    for (int d = 1; d <= 31; ++d) movs.push_back({7, tipo, DATE(3, d, 2024), 999});
+    movs.push_back({8, tipo, DATE(3, 4, 2024), 999});
+    movs.push_back({8, tipo, DATE(3, 5, 2024), 1});
+    files::REMOVE(files::REGMOV);
+    files::CREATE(files::REGMOV);
+    seedRegmov(movs);
+    generaRepMens();
+    auto pages = reportPages(std::string(tipo) == "TEX" ? REPORTMENSUALTIEMPOEXTRA : REPORTMENSUALRETARDOS);
+    ASSERT_EQ(pages.size(), 1u);
+    const PageImage& p = *pages[0];
+    const PageText* a = rowOf(p, "7");
+    const PageText* b = rowOf(p, "8");
+    ASSERT_TRUE(a && b) << p.dump();
+    EXPECT_EQ(cell(p, a, "SUMA"), "30,969");
+    EXPECT_EQ(cell(p, b, "SUMA"), "1,000");
+  }
+}
+
 TEST_F(Mensuales, TheMatrixOfAnEmptyRegmovPrintsOneBlankLine) {
   generaRepMens();
   auto pages = reportPages(REPORTMENSUALFALTAS);

@@ -2,12 +2,13 @@
 // incidence in RESUMEN) and "NOMINA.TXT" (two lines per employee of PRENOM): their bytes, the
 // employee numbers that do not fit, a missing folder, a file that cannot be made and write errors.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
+#include <fstream>
 
 #include "runtime/core/machine.h"
+#include "runtime/files/ascii.h"
+#include "runtime/files/share.h"
 #include "tests/program/payroll_support.h"
 
 namespace tq {
@@ -24,23 +25,6 @@ struct Dia {
   const char* falta = "";
   const char* excepcion = "";
   int slot = 1;
-};
-
-// Files larger than `bytes` cannot be written while this lives (writes fail with EFBIG).
-struct FileSizeLimit {
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit l = old;
-    l.rlim_cur = bytes;
-    prev = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &l);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, prev);
-  }
-  rlimit old{};
-  void (*prev)(int) = nullptr;
 };
 
 class InterfaceFiles : public PayrollEnv {
@@ -154,21 +138,6 @@ TEST_F(InterfaceFiles, NominaHoldsAHeaderAndTheDetailLinePerEmployee) {
   expectFree(files::CONCEPTOS);
 }
 
-TEST_F(InterfaceFiles, NominaWriteErrorsAreShown) {
-  seedEmpleados({1, 2, 3});
-  {
-    FileSizeLimit limit(200);  // the first header fits, nothing after it
-    run(CREANOMINA);
-  }
-  // Every header that cannot be written is told; the detail line once.
-  std::vector<std::string> stops = stopTexts();
-  ASSERT_EQ(stops.size(), 3u);
-  EXPECT_EQ(stops[0].rfind("Error al escribir en DETALLE: ", 0), 0u) << stops[0];
-  EXPECT_EQ(stops[1].rfind("Error al escribir en ENCABEZADO: ", 0), 0u) << stops[1];
-  EXPECT_EQ(stops[2].rfind("Error al escribir en ENCABEZADO: ", 0), 0u) << stops[2];
-  EXPECT_EQ(data("NOMINA.TXT").substr(0, 132), "E       000001" + std::string(116, ' ') + "\r\n");
-}
-
 // ---- both -------------------------------------------------------------------------------------
 
 struct Procedimiento {
@@ -195,25 +164,57 @@ TEST_F(InterfaceFiles, AMissingDataFolderIsToldAndNothingIsCreated) {
   }
 }
 
-TEST_F(InterfaceFiles, AFileThatCannotBeMadeStopsTheProcessWithSalir) {
+// The earlier file is held by another reader: one box names the file, says it keeps the earlier
+// contents and that the process stops; the file is untouched.
+TEST_F(InterfaceFiles, AFileThatCannotBeReplacedStopsTheProcessWithSalir) {
   for (const Procedimiento& p : kAmbos) {
     SCOPED_TRACE(p.archivo);
     TearDown();
     SetUp();
     seedEmpleados({1});
     seedDias({{1, DATE(3, 2, 2026), 0, 0, "S"}});
-    std::filesystem::create_directories(dir.path / "Data" / p.archivo / "x");  // in the way of the file
+    std::ofstream(dir / ("Data/" + std::string(p.archivo)), std::ios::binary) << "ANTERIOR\r\n";
+    auto held = files::ShareLock::acquire(dir / ("Data/" + std::string(p.archivo)), files::SharedRead);
+    ASSERT_TRUE(held);
     run(p.procedure);
+    held.reset();
     std::vector<std::string> msgs = messageTexts();
-    ASSERT_EQ(msgs.size(), 2u);
+    ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].rfind("Error a al abrir " + std::string(p.archivo) + " ", 0), 0u) << msgs[0];
-    EXPECT_GT(msgs[0].size(), std::string("Error a al abrir  ").size() + std::string(p.archivo).size());
-    EXPECT_EQ(msgs[1], "No continua el proceso. se detiene");
+    EXPECT_NE(msgs[0].find(std::string(p.archivo) + " no se reemplaz\xF3: conserva el contenido anterior"),
+              std::string::npos) << msgs[0];
+    EXPECT_NE(msgs[0].find("No continua el proceso. se detiene"), std::string::npos);
+    EXPECT_NE(logText().find("OpenFiles,Error a al abrir " + std::string(p.archivo)), std::string::npos);
     EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
     EXPECT_TRUE(stopTexts().empty());
+    EXPECT_EQ(data(p.archivo), "ANTERIOR\r\n");
     expectFree(files::PRENOM);
     expectFree(files::RESUMEN);
     expectFree(files::CONCEPTOS);
+  }
+}
+
+// The disk fills part way through the new file: "BAD", one stop box that says the earlier file
+// stays, and that file byte for byte with no half-made file beside it.
+TEST_F(InterfaceFiles, AWriteFailingMidwayKeepsTheEarlierFile) {
+  for (const Procedimiento& p : kAmbos) {
+    SCOPED_TRACE(p.archivo);
+    TearDown();
+    SetUp();
+    seedEmpleados({1, 2, 3});
+    seedDias({{1, DATE(3, 2, 2026), 0, 0, "S"}, {2, DATE(3, 2, 2026), 0, 0, "S"}, {3, DATE(3, 2, 2026), 0, 0, "S"}});
+    std::ofstream(dir / ("Data/" + std::string(p.archivo)), std::ios::binary) << "ANTERIOR\r\n";
+    files::failAppendsForTests(std::string(p.archivo) + ".tmp", 300);
+    run(p.procedure);
+    files::failAppendsForTests("", 0);
+    EXPECT_EQ(GLO.STATUS.clip(), "BAD");
+    std::vector<std::string> stops = stopTexts();
+    ASSERT_EQ(stops.size(), 1u);
+    EXPECT_EQ(stops[0].rfind("Error al escribir en ", 0), 0u) << stops[0];
+    EXPECT_NE(stops[0].find("conserva el contenido anterior"), std::string::npos) << stops[0];
+    EXPECT_NE(logText().find("Error al escribir en "), std::string::npos);
+    EXPECT_EQ(data(p.archivo), "ANTERIOR\r\n");
+    EXPECT_FALSE(exists(std::string(p.archivo) + ".tmp"));
   }
 }
 

@@ -44,7 +44,11 @@ TEST_F(Generators, GeneraRegMovWritesTheDaysMovementsInKeyOrder) {
   run(GENERAREGMOV);
   EXPECT_EQ(regmovDump(), payrollFixture("regmov_genera.txt"));
   EXPECT_EQ(logText(), payrollFixture("regmov_genera.log"));
-  EXPECT_TRUE(boxes->rec->shown().empty());
+  // The one capped day is told at the end, in one box.
+  EXPECT_TRUE(stopTexts().empty());
+  ASSERT_EQ(messageTexts().size(), 1u);
+  EXPECT_NE(messageTexts()[0].find("se grabaron como 999"), std::string::npos);
+  EXPECT_NE(messageTexts()[0].find("\nEmpleado 3 02/03/2026 TEX: 1200 minutos"), std::string::npos);
   EXPECT_EQ(GLO.STATUS.clip(), "");
   EXPECT_EQ(GLO.PROCESO.clip(), "GeneraRegMov");
 }
@@ -111,7 +115,7 @@ TEST_F(Generators, ProcMovimientos2AlsoWritesEarlyLeavingButOnlyTypeAndDate) {
 }
 
 // A file that cannot be opened or created: the line with a stop box, "BAD", the files opened so
-// far closed with their lines, "Termina".
+// far closed with their lines, "Termina", and the movements of the last run kept byte for byte.
 TEST_F(Generators, FilesThatCannotBeOpenedOrCreatedEndTheGeneratorWithBad) {
   struct Case {
     const char* name;
@@ -122,40 +126,43 @@ TEST_F(Generators, FilesThatCannotBeOpenedOrCreatedEndTheGeneratorWithBad) {
     std::vector<std::string> expectedTail;
   };
   const std::string notFound = errorText(FileNotFoundErr);
+  const std::string held = "GeneraRegMov,OpenFiles,Error al abrir EMPLEADO:  .\\EMPLEADO.DB *";
   const std::vector<Case> cases = {
       {"employee file missing", GENERAREGMOV, [] { files::REMOVE(files::EMPLEADO); },
-       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,REGMOV    = .\\REGMOV.DB",
-        "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
-        "GeneraRegMov,OpenFiles,Error al abrir EMPLEADO:  .\\EMPLEADO.DB " + notFound, "GeneraRegMov,CloseREGMOV,",
-        "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,Termina,", ",,"}},
+       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
+        "GeneraRegMov,OpenFiles,Error al abrir EMPLEADO:  .\\EMPLEADO.DB " + notFound, "GeneraRegMov,CloseRESUMEN,",
+        "GeneraRegMov,Termina,", ",,"}},
+      {"employee file held by a lookup", GENERAREGMOV, [] { files::OPEN(files::EMPLEADO, files::SharedRead); },
+       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
+        held, "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,Termina,", ",,"}},
       {"day file missing", GENERAREGMOV, [] { files::REMOVE(files::RESUMEN); },
        {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB",
         "GeneraRegMov,OpenFiles,Error al abrir Resumen:  .\\RESUMEN.DB " + notFound, "GeneraRegMov,Termina,",
         ",,"}},
-      {"movements held by a list", GENERAREGMOV,
-       [] {
-         files::CREATE(files::REGMOV);
-         files::OPEN(files::REGMOV, files::SharedRead);
-       },
-       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,Error al crear REGMOV: *",
-        "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,Termina,", ",,"}},
-      {"second generator, movements held", PROCMOVIMIENTOS2,
-       [] {
-         files::CREATE(files::REGMOV);
-         files::OPEN(files::REGMOV, files::SharedRead);
-       },
+      {"movements held by a list", GENERAREGMOV, [] { files::OPEN(files::REGMOV, files::SharedRead); },
+       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
+        "GeneraRegMov,OpenFiles,REGMOV    = .\\REGMOV.DB", "GeneraRegMov,OpenFiles,Error al abrir REGMOV:   *",
+        "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,CloseEMPLEADO,", "GeneraRegMov,Termina,", ",,"}},
+      {"second generator, movements held", PROCMOVIMIENTOS2, [] { files::OPEN(files::REGMOV, files::SharedRead); },
        {"ProcMovimientos2,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
-        "ProcMovimientos2,OpenFiles,RESUMEN    = .\\RESUMEN.DB",
-        "ProcMovimientos2,OpenFiles,Error al crear RegMov: *", "ProcMovimientos2,CloseEMPLEADO,",
+        "ProcMovimientos2,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "ProcMovimientos2,OpenFiles,REGMOV    = .\\REGMOV.DB",
+        "ProcMovimientos2,OpenFiles,Error al abrir REGMOV:   *", "ProcMovimientos2,CloseEMPLEADO,",
         "ProcMovimientos2,CloseRESUMEN,", "ProcMovimientos2,Termina,", ",,"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
     SetUp();
+    seed();
+    run(GENERAREGMOV);
+    const std::string before = readAll(dir / "REGMOV.DB");
+    ASSERT_FALSE(before.empty());
+    newRun();
     c.breakIt();
     run(c.procedure);
     files::CLOSE(files::REGMOV);
+    files::CLOSE(files::EMPLEADO);
+    EXPECT_TRUE(readAll(dir / "REGMOV.DB") == before) << "REGMOV changed";
     std::vector<std::string> lines;
     std::string log = logText();
     for (std::size_t s = 0, e; (e = log.find('\n', s)) != std::string::npos; s = e + 1)
@@ -175,6 +182,25 @@ TEST_F(Generators, FilesThatCannotBeOpenedOrCreatedEndTheGeneratorWithBad) {
     ASSERT_EQ(stopTexts().size(), 1u);
     EXPECT_NE(stopTexts()[0].find("Error al "), std::string::npos);
   }
+}
+
+// REGMOV fills up part way through the new movements: the run is "BAD" with one stop box that
+// says the old movements stay, and REGMOV holds them byte for byte.
+TEST_F(Generators, AWriteFailingMidwayKeepsTheLastRunsMovements) {
+  seed();
+  run(GENERAREGMOV);
+  const std::string before = readAll(dir / "REGMOV.DB");
+  std::vector<DiaResumen> dias;
+  for (int d = 1; d <= 1000; ++d) dias.push_back({5 + d % 40, DATE(1, 1, 2020) + d, makeTime(0, 1)});
+  seedResumen(dias);
+  newRun();
+  runOnAFullDisk(files::REGMOV, GENERAREGMOV);
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
+  ASSERT_EQ(stopTexts().size(), 1u);
+  EXPECT_NE(stopTexts()[0].find("Error al GRABAR en REGMOV."), std::string::npos);
+  EXPECT_NE(stopTexts()[0].find("REGMOV conserva los movimientos anteriores"), std::string::npos);
+  EXPECT_TRUE(readAll(dir / "REGMOV.DB") == before) << "REGMOV changed";
+  EXPECT_EQ(regmovDump(), payrollFixture("regmov_genera.txt"));
 }
 
 }  // namespace

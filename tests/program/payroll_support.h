@@ -88,6 +88,28 @@ class PayrollEnv : public ::testing::Test {
     ASSERT_TRUE(drv->waitEnd()) << drv->error() << "\n" << drv->dump();
   }
 
+  // A fresh log and box record, for a second run in one test.
+  void newRun() {
+    W("INICIA", "", "", 0);
+    boxes.reset();
+    boxes = std::make_unique<RecordBoxes>();
+  }
+
+  // Runs the procedure with `f` held to a little more than its present size on the procedure's
+  // thread, as a disk that fills part way through the run.
+  void runOnAFullDisk(files::File& f, void (*procedure)()) {
+    static files::File* file;
+    static std::int64_t pages;
+    static void (*proc)();
+    file = &f;
+    pages = static_cast<std::int64_t>(std::filesystem::file_size(f.path()) / 4096) + 2;
+    proc = procedure;
+    run([] {
+      files::setMaxPagesForTests(*file, pages);
+      proc();
+    });
+  }
+
   void seedResumen(const std::vector<DiaResumen>& dias) {
     files::OPEN(files::RESUMEN, files::Exclusive);
     ASSERT_EQ(ERRORCODE(), 0) << ERROR();

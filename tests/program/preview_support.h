@@ -1,8 +1,14 @@
 // What the report tests share: every page a report's preview holds.
 #pragma once
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "runtime/report/pdf.h"
 #include "runtime/report/preview.h"
 #include "runtime/ui/headless/headless.h"
 
@@ -22,6 +28,24 @@ inline std::vector<std::shared_ptr<const PageImage>> previewAllPages(Driver& drv
     w = drv.find("Report Preview");
   }
   return pages;
+}
+
+// The text of the pages as a PDF reader extracts it (UTF-8), through the PDF writer and
+// pdftotext; "" when pdftotext is missing or the PDF cannot be written.
+inline std::string pdfText(const std::vector<std::shared_ptr<const PageImage>>& pages) {
+  if (::access("/usr/bin/pdftotext", X_OK) != 0) return "";
+  PageList list;
+  for (const auto& p : pages) list.push_back(*p);
+  std::string pdf = (std::filesystem::temp_directory_path() / ("tq-text-" + std::to_string(::getpid()) + ".pdf")).string();
+  if (!writePdf(list, pdf)) return "";
+  std::string text;
+  if (FILE* f = ::popen(("/usr/bin/pdftotext -layout '" + pdf + "' - 2>/dev/null").c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    ::pclose(f);
+  }
+  std::filesystem::remove(pdf);
+  return text;
 }
 
 }  // namespace tq

@@ -328,4 +328,26 @@ TEST_F(Questra, AnOutputFileThatCannotBeOpenedIsToldAndTheRunGoesOn) {
 }
 
 }  // namespace
+// The disk fills while COA.txt is written: the earlier COA.txt stays byte for byte, the run is
+// "BAD" and logs it with one stop box; the other two files are still made.
+TEST_F(Questra, AWriteFailingMidwayKeepsTheEarlierDiscountFile) {
+  company();
+  employee(101, "PEREZ", "LOPEZ", "JUAN");
+  seedDias(retardos(101, 2, 6, makeTime(0, 5)));
+  writeIni(fixture("questra.ini"));
+  std::ofstream(dir / "Data/COA.txt", std::ios::binary) << "ANTERIOR\r\n";
+  files::failAppendsForTests("COA.txt.tmp", 10);
+  run(QUESTRA);
+  files::failAppendsForTests("", 0);
+  EXPECT_EQ(data("COA.txt"), "ANTERIOR\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "Data/COA.txt.tmp"));
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
+  std::vector<std::string> stops = stopTexts();
+  ASSERT_EQ(stops.size(), 1u);
+  EXPECT_EQ(stops[0].rfind("Error al escribir en COA : ", 0), 0u) << stops[0];
+  EXPECT_NE(stops[0].find("COA.txt no se reemplaz\xF3: conserva el contenido anterior"), std::string::npos);
+  EXPECT_NE(logText().find("QUESTRA,Graba,Error al escribir en COA : "), std::string::npos) << logText();
+  EXPECT_FALSE(data("ZLog.txt").empty());
+}
+
 }  // namespace tq

@@ -347,6 +347,42 @@ struct SwitchCase {
   bool te, ht, jornada, fdh;                       // expected on the card
 };
 
+// A timetable or exception name too long for its column goes on under the day: every character
+// prints, split at a blank where there is one, and a short one keeps its single line.
+TEST_F(Tarjetas, LongTimetableAndExceptionNamesWrapUnderTheDay) {
+  seedDays({{100, DATE(3, 2, 2026), t(8, 0), t(17, 0), 0, 0, 0, 0, 0, "", {}, "MMMMMMMMMMMMMMMMMMMW"},
+            {100, DATE(3, 3, 2026), t(8, 0), t(17, 0), 0, 0, 0, 0, 0, "", {}, "PERMISO"}});
+  files::OPEN(files::RESUMEN, files::Exclusive);
+  files::SET(files::RESUMEN);
+  files::NEXT(files::RESUMEN);
+  ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  RES.TIMETABLE = "TURNO MIXTO NOCTURNO";
+  files::PUT(files::RESUMEN);
+  ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  files::CLOSE(files::RESUMEN);
+  auto pages = runToPreview();
+  ASSERT_EQ(pages.size(), 1u);
+  const PageImage& p = *pages[0];
+  std::vector<std::string> horario = column(p, "RES:TIMETABLE"), resto = column(p, "RES:TIMETABLE2");
+  ASSERT_EQ(horario.size(), 2u);
+  ASSERT_EQ(resto.size(), 1u);
+  EXPECT_EQ(horario[0] + " " + resto[0], "TURNO MIXTO NOCTURNO");
+  EXPECT_EQ(horario[1], "MATUTINO");
+  std::vector<std::string> exc = column(p, "RES:EXCEPCION"), excResto = column(p, "RES:EXCEPCION2");
+  ASSERT_EQ(exc.size(), 2u);
+  ASSERT_EQ(excResto.size(), 1u);
+  EXPECT_EQ(exc[0] + excResto[0], "MMMMMMMMMMMMMMMMMMMW");
+  EXPECT_EQ(exc[1], "PERMISO");
+  // The rest sits on the line under its day, above the next day.
+  const PageText* primero = p.find(horario[0]);
+  const PageText* debajo = p.find(resto[0]);
+  const PageText* siguiente = p.find("03/03/2026");
+  ASSERT_TRUE(primero && debajo && siguiente);
+  EXPECT_GT(debajo->y, primero->y);
+  EXPECT_LT(debajo->y, siguiente->y);
+  exitPreview();
+}
+
 TEST_F(Tarjetas, ColumnTitlesAndColumnsFollowEachSwitch) {
   const std::vector<SwitchCase> cases = {
       {"defaults", "", {}, true, true, false, true},

@@ -5,6 +5,7 @@
 #include "reports/listados.h"
 
 #include "tests/program/listado_fixture.h"
+#include "tests/program/preview_support.h"
 
 namespace tq {
 namespace {
@@ -170,6 +171,27 @@ TEST_F(PreNominaReport, HeaderColumnsAndPictures) {
   EXPECT_EQ(EMPLEADO_USED.load(), 0);
   EXPECT_EQ(GENERALES_USED.load(), 0);
   EXPECT_FALSE(files::PRENOM.isOpen());
+}
+
+// The signed sheet shows the whole four-character code next to the largest amount.
+TEST_F(PreNominaReport, AFourCharacterCodePrintsWhole) {
+  Totales a{500};
+  a.excepcion = "X123", a.monto = 999;
+  seedTotales({a});
+  run();
+  auto pages = previewAll();
+  ASSERT_EQ(pages.size(), 1u) << drv->error() << drv->dump();
+  const PageImage& p = *pages[0];
+  EXPECT_EQ(column(p, "PRE:EXCEPCION2"), (std::vector<std::string>{"X123"}));
+  const PageText* code = p.find("X123");
+  const PageText* monto = onRow(p, code, "PRE:MONTO2");
+  ASSERT_TRUE(code && monto) << p.dump();
+  EXPECT_LT(code->x + code->w, monto->x) << "the code and the amount do not overlap";
+  std::string pdf = pdfText(pages);
+  if (!pdf.empty()) {
+    EXPECT_NE(pdf.find("X123"), std::string::npos) << pdf;
+  }
+  exitPreview();
 }
 
 TEST_F(PreNominaReport, PagesCarryHeaderSignaturesAndNumbersWithoutACompanyRecord) {

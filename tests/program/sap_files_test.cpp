@@ -43,7 +43,14 @@ TEST_F(Sap, BothFilesHoldOneFixedWidthLinePerDayOfTheirType) {
   EXPECT_EQ(file("SAPTEX.DAT"), mensualFixture("saptex.dat"));
   EXPECT_EQ(file("SAPFAL.DAT"), mensualFixture("sapfal.dat"));
   EXPECT_EQ(GLO.STATUS.clip(), "OK");
-  EXPECT_TRUE(stopTexts().empty());
+  // Employee 123456789 does not fit the eight positions: refused in each file, never cut.
+  const std::vector<std::string> refused = {"RME:EMP = 123456789 no cabe en 8 posiciones de SAPTEX.DAT. No se graban sus registros",
+                                            "RME:EMP = 123456789 no cabe en 8 posiciones de SAPFAL.DAT. No se graban sus registros"};
+  ASSERT_EQ(stopTexts().size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NE(stopTexts()[i].find(refused[i]), std::string::npos) << stopTexts()[i];
+    EXPECT_NE(logText().find("GeneraRepMens,AgregaSAP," + refused[i] + "\n"), std::string::npos);
+  }
   EXPECT_TRUE(messageTexts().empty());
   std::string log = logText();
   EXPECT_NE(log.find("GeneraRepMens,CreaArchivodeSAP, Crear\xE1 archivo : .\\Data\\SAPTEX.DAT\n"

@@ -170,6 +170,46 @@ TEST_F(StartUp, WithoutAnIniFileTheDefaultsAreLoggedAndTheFrameOpens) {
   EXPECT_EQ(GLO.RAZONSOCIAL.clip(), "EMPRESA DEMO");
 }
 
+// Without the Data folder the log cannot be written: one box says so, naming the folder, however
+// many lines the start-up, the question and the exit log.
+TEST_F(StartUp, AMissingDataFolderIsToldInOneBox) {
+  makeCompany(".", {"EMPRESA DEMO"});
+  makeEmployees(".");
+  std::filesystem::remove_all(dir.path / "Data");
+  ::testing::internal::CaptureStderr();
+  clearGlobals();
+  auto be = installHeadless();
+  START(MAIN, 0, "MAIN");
+  Driver d(be);
+  d.setTimeout(std::chrono::seconds(10));
+  // Every box met on the way to the frame and out of the program is answered and kept.
+  std::vector<std::string> boxes;
+  auto answerBoxes = [&] {
+    for (int i = 0; i < 100 && d.idle(); ++i) {
+      std::optional<ShownWindow> box;
+      for (const ShownWindow& w : be->windows())
+        if (w.isRequest) box = w;
+      if (!box) return;
+      boxes.push_back(box->request.box.text);
+      if (!d.answer("OK")) return;
+    }
+  };
+  answerBoxes();
+  bool framed = toFrame(d);
+  answerBoxes();
+  if (framed) {
+    EXPECT_TRUE(d.press("Cronalda", "SALIDA")) << d.error();
+    answerBoxes();
+    EXPECT_TRUE(d.waitEnd()) << d.error();
+  }
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(framed) << d.error();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Error al CREAR el archivo de Log.Glo: Log = .\\Data\\LOGTQ.TXT. Error = Path Not Found. No existe "
+                      "la carpeta " + dir / "Data" + "; el Log se escribe en la salida de errores");
+  EXPECT_NE(err.find("Main,Inicia,** TERMINA Programa **"), std::string::npos) << "the lines go to standard error";
+}
+
 TEST_F(StartUp, TheLogOfThePreviousRunIsGone) {
   makeCompany(".", {"EMPRESA DEMO"});
   makeEmployees(".");
