@@ -17,11 +17,29 @@
 
 namespace tq {
 
-bool restaTiempoTrabajado(RESUMEN_RECORD& r, const std::function<void(int slot, Time span)>& refused) {
+namespace {
+
+// A pair of punches spans time only when the second comes after the first.
+bool pairReversed(Time a, Time b, int slot, const std::function<void(int slot)>& reversed) {
+  if (b > a) return false;
+  if (reversed) reversed(slot);
+  return true;
+}
+
+}  // namespace
+
+std::string checadasInvertidas(const RESUMEN_RECORD& r, int slot) {
+  return "Checadas invertidas: la segunda no es posterior a la primera, no se usan. " +
+         empleadoFecha(r.EMP.raw(), r.FECHA) + " Horario = " + std::to_string(slot);
+}
+
+bool restaTiempoTrabajado(RESUMEN_RECORD& r, const std::function<void(int slot, Time span)>& refused,
+                          const std::function<void(int slot)>& reversed) {
   if (r.TTTRAB == 0) return false;
   for (std::size_t k = 1; k <= 3; ++k) {
     Time a = r.INVALIDOS[2 * k - 1], b = r.INVALIDOS[2 * k];
     if (r.TIEMPOTRABAJADO[k] == 0 || a == 0 || b == 0) continue;
+    if (pairReversed(a, b, static_cast<int>(k), reversed)) continue;
     // The span of two punches carries no +1; the worked time keeps its own.
     std::int64_t span = static_cast<std::int64_t>(b) - a;
     std::int64_t left = static_cast<std::int64_t>(r.TIEMPOTRABAJADO[k]) - span;
@@ -35,15 +53,17 @@ bool restaTiempoTrabajado(RESUMEN_RECORD& r, const std::function<void(int slot, 
   return true;
 }
 
-bool sumaTiempoTrabajado(RESUMEN_RECORD& r) {
+bool sumaTiempoTrabajado(RESUMEN_RECORD& r, const std::function<void(int slot)>& reversed) {
   bool changed = false;
   // Only the first slot asks for a day without schedule.
-  if (r.ENTRA[1] == 0 && r.SALE[1] == 0 && r.INVALIDOS[1] != 0 && r.INVALIDOS[2] != 0) {
+  if (r.ENTRA[1] == 0 && r.SALE[1] == 0 && r.INVALIDOS[1] != 0 && r.INVALIDOS[2] != 0 &&
+      !pairReversed(r.INVALIDOS[1], r.INVALIDOS[2], 1, reversed)) {
     r.TIEMPOTRABAJADO[1] = r.INVALIDOS[2] - r.INVALIDOS[1];
     changed = true;
   }
   for (std::size_t k = 2; k <= 3; ++k) {
-    if (r.INVALIDOS[2 * k - 1] != 0 && r.INVALIDOS[2 * k] != 0) {
+    if (r.INVALIDOS[2 * k - 1] != 0 && r.INVALIDOS[2 * k] != 0 &&
+        !pairReversed(r.INVALIDOS[2 * k - 1], r.INVALIDOS[2 * k], static_cast<int>(k), reversed)) {
       r.TIEMPOTRABAJADO[k] = r.INVALIDOS[2 * k] - r.INVALIDOS[2 * k - 1];
       changed = true;
     }
@@ -86,6 +106,7 @@ struct PasoResumen {
       abierto = false;
     }
     if (termina) terminaProceso();
+    stepBoxes();
     GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
   }
 
@@ -107,7 +128,8 @@ struct PasoResumen {
     Date fecha = RES.FECHA;
     PUT(files::RESUMEN);
     if (ERRORCODE() != 0)
-      W(P, "c/registro", "Error al grabar en RESUMEN. " + empleadoFecha(emp.raw(), fecha) + " Error = " + ERROR(), 1);
+      noteFailure("Error al grabar en RESUMEN", 1, P, "c/registro",
+                  "Error al grabar en RESUMEN. " + empleadoFecha(emp.raw(), fecha) + " Error = " + ERROR());
   }
 
   void run() {
@@ -153,7 +175,7 @@ void RESTATTCHECADASFH() {
             " Horario = " + std::to_string(slot) + " Tiempo = " + std::to_string(RES.TIEMPOTRABAJADO[slot]) +
             " Checadas = " + std::to_string(span),
         0);
-    });
+    }, [&paso](int slot) { W(paso.P, "c/registro", checadasInvertidas(RES, slot), 0); });
   };
   paso.run();
 }
@@ -162,7 +184,9 @@ void SUMATTCONCHECADASFH() {
   PasoResumen paso;
   paso.P = "SumaTTConChecadasFH";
   paso.titulo = "5/8 SUMA TiempoTrabajado con Checadas Fuera de Horario";
-  paso.work = [] { return sumaTiempoTrabajado(RES); };
+  paso.work = [&paso] {
+    return sumaTiempoTrabajado(RES, [&paso](int slot) { W(paso.P, "c/registro", checadasInvertidas(RES, slot), 0); });
+  };
   paso.run();
 }
 

@@ -4,6 +4,7 @@
 #include "attendance/poleo.h"
 #include "attendance/stepcommon.h"
 #include "attendance/steppass.h"
+#include "attendance/steps2common.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "runtime/core/error.h"
@@ -58,7 +59,9 @@ void CargaCInOut::cadaRegistro() {
       RES.INVALIDOS[static_cast<std::size_t>(IX)] = CIO.HORARIO;
       for (std::size_t k = static_cast<std::size_t>(IX) + 1; k <= 8; ++k) RES.INVALIDOS[k] = 0;
       PUT(files::RESUMEN);
-      if (ERRORCODE() != 0) STOP("Error al actualizar resumen : " + ERROR());
+      if (ERRORCODE() != 0)
+        noteFailure("Error al actualizar resumen", 1, P, "c/registro",
+                    "Error al actualizar resumen : " + empleadoFecha(CIO.EMP.raw(), CIO.FECHA) + " " + ERROR());
     }
     return;
   }
@@ -72,8 +75,8 @@ void CargaCInOut::cadaRegistro() {
   if (ERRORCODE() == 0) RES.DEPTO = EMP.DEPTO;
   ADD(files::RESUMEN);
   if (ERRORCODE() != 0)
-    W(P, "c/registro",
-      "Error al grabar en RESUMEN. Error = " + trimText(ERROR()) + " . Glo:Resumen = " + GLO.RESUMEN.clip(), 1);
+    noteFailure("Error al grabar en RESUMEN", 1, P, "c/registro",
+                "Error al grabar en RESUMEN. Error = " + trimText(ERROR()) + " . Glo:Resumen = " + GLO.RESUMEN.clip());
 }
 
 void CargaCInOut::procedureReturn() {
@@ -88,6 +91,7 @@ void CargaCInOut::procedureReturn() {
   if (empleadoOpen) closeDataFile(files::EMPLEADO);
   W(P, "Termina", " ", 0);
   W(" ", " ", " ", 0);
+  stepBoxes();
   GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
 }
 

@@ -16,8 +16,32 @@ std::string_view trimmed(std::string_view s) {
 
 std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
 
-// Quotes become blanks and the text loses the blanks around it.
-std::string unquoted(std::string_view s) { return std::string(trimmed(QUITACOMILLAS(s))); }
+std::string_view clipped(std::string_view s) {
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// Quotes become blanks and the text loses the blanks around it, in place.
+void unquoteInPlace(std::string& s) {
+  for (char& c : s)
+    if (c == '"') c = ' ';
+  std::string_view t = trimmed(s);
+  if (t.size() != s.size()) s = std::string(t);
+}
+
+// The fields of a 2011 line: cut, clipped and upper-cased, into a vector kept from line to line.
+void upperFields(std::string_view line, std::size_t most, std::size_t width, std::vector<std::string>& out) {
+  std::string_view raw[35];
+  std::size_t n = splitFieldViews(line, raw, most);
+  out.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string_view v = clipped(raw[i].substr(0, width));
+    std::string& o = out[i];
+    o.assign(v);
+    for (char& c : o) c = upper1252(c);
+  }
+}
+
 
 const std::string kInvalido = "Error !  Formato inv\341lido. ";
 
@@ -64,6 +88,7 @@ struct NameList {
   std::string campos;               // upper-cased
   std::vector<std::size_t> starts;  // 1-based start of each name
   std::vector<std::string> labels;
+  std::vector<std::string> shown;
   NameList(std::initializer_list<const char*> names, std::size_t labelWidth,
            std::initializer_list<std::pair<std::size_t, const char*>> spelled = {}) {
     for (const char* n : names) {
@@ -73,6 +98,7 @@ struct NameList {
       starts.push_back(campos.size() + 1);
       campos += upper(n);
       campos += ' ';
+      this->shown.emplace_back(shown);
       std::string label = std::string("P:") + shown;
       if (label.size() < labelWidth) label.resize(labelWidth, ' ');
       labels.push_back(label + "= ");
@@ -99,28 +125,45 @@ const NameList& punchNames() {
   return l;
 }
 
-// The check shared by both 2011 headers: each looked-at field found in the list of names.
+// The check shared by both 2011 headers: each looked-at field found in the list of names. A
+// field equal to a name takes it first; a leading part only fills a name nobody took.
 Header2011 matchHeader(const std::vector<std::string>& header, std::size_t lookAt, const NameList& names) {
   Header2011 h;
-  h.column.assign(names.starts.size(), 0);
+  const std::size_t count = names.starts.size();
+  h.column.assign(count, 0);
+  std::vector<int> found(header.size(), -1);
+  std::vector<bool> exact(header.size(), false), hasExact(count, false);
   for (std::size_t i = 0; i < header.size() && i < lookAt; ++i) {
     std::string x = upper(trimmed(header[i]));
     if (x.empty()) continue;
     std::size_t at = INSTRING(x, names.campos);
-    bool known = false;
-    for (std::size_t k = 0; k < names.starts.size(); ++k) {
+    for (std::size_t k = 0; k < count; ++k) {
       if (at != 0 && names.starts[k] == at) {
-        h.column[k] = static_cast<int>(i + 1);
-        known = true;
+        found[i] = static_cast<int>(k);
+        std::size_t end = k + 1 < count ? names.starts[k + 1] - 1 : names.campos.size();
+        exact[i] = x.size() == end - at;
+        if (exact[i]) hasExact[k] = true;
         break;
       }
     }
-    if (!known) h.unknown.push_back({static_cast<int>(i + 1), x});
+    if (found[i] < 0) h.unknown.push_back({static_cast<int>(i + 1), x});
   }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    if (found[i] < 0) continue;
+    std::size_t k = static_cast<std::size_t>(found[i]);
+    std::string x = upper(trimmed(header[i]));
+    if (!exact[i] && hasExact[k]) {
+      h.repeated.push_back({static_cast<int>(i + 1), x, found[i], 0});
+      continue;
+    }
+    if (h.column[k] != 0) h.repeated.push_back({h.column[k], upper(trimmed(header[static_cast<std::size_t>(h.column[k] - 1)])), found[i], 0});
+    h.column[k] = static_cast<int>(i + 1);
+  }
+  for (auto& r : h.repeated) r.kept = h.column[static_cast<std::size_t>(r.name)];
   return h;
 }
 
-std::string fieldAt(const std::vector<std::string>& fields, int column) {
+std::string_view fieldAt(const std::vector<std::string>& fields, int column) {
   if (column < 1 || static_cast<std::size_t>(column) > fields.size()) return {};
   return fields[static_cast<std::size_t>(column - 1)];
 }
@@ -160,22 +203,46 @@ std::vector<std::string> splitFields(std::string_view line) {
   return out;
 }
 
+std::size_t splitFieldViews(std::string_view line, std::string_view* out, std::size_t most) {
+  std::size_t n = 0;
+  while (n < most) {
+    std::size_t p = line.find(';');
+    out[n++] = line.substr(0, p);
+    if (p == std::string_view::npos) break;
+    line.remove_prefix(p + 1);
+  }
+  return n;
+}
+
 // ---- daily results ------------------------------------------------------------------------
 
-ResFields resumenFieldsOld(std::string_view line) {
-  std::vector<std::string> raw = splitFields(line);
-  ResFields f;
-  for (int c = 0; c < RC_COUNT; ++c) {
-    std::string v = c < static_cast<int>(raw.size()) ? CLIP(cut(raw[static_cast<std::size_t>(c)], 39)) : std::string();
-    if (c == RC_EMPLEADO || c == RC_NOMBRE) v = unquoted(v);
-    f[static_cast<std::size_t>(c)] = CLIP(cut(v, kResumenOld[c].width));
+void resumenFieldsOld(std::string_view line, ResFields& f) {
+  std::string_view raw[RC_COUNT];
+  std::size_t n = splitFieldViews(line, raw, RC_COUNT);
+  for (std::size_t c = 0; c < RC_COUNT; ++c) {
+    std::string_view v = c < n ? clipped(raw[c].substr(0, 39)) : std::string_view{};
+    std::string& o = f[c];
+    if (c == RC_EMPLEADO || c == RC_NOMBRE) {
+      o.assign(v);
+      unquoteInPlace(o);
+      // The number keeps its digits here; the header check cuts it to the column's width.
+      if (c == RC_NOMBRE && o.size() > kResumenOld[c].width) o.resize(kResumenOld[c].width);
+      o.resize(clipped(o).size());
+    } else {
+      o.assign(clipped(v.substr(0, kResumenOld[c].width)));
+    }
   }
+}
+
+ResFields resumenFieldsOld(std::string_view line) {
+  ResFields f;
+  resumenFieldsOld(line, f);
   return f;
 }
 
 int checkResumenHeaderOld(const ResFields& header, std::string& stopText) {
   for (int c = 0; c < RC_COUNT; ++c) {
-    const std::string& v = header[static_cast<std::size_t>(c)];
+    std::string v = CLIP(cut(header[static_cast<std::size_t>(c)], kResumenOld[c].width));
     bool ok = c == RC_EMPLEADO ? (sameText(v, "No-AC.") || sameText(v, "No-AC"))
                                : sameText(v, kResumenOld[c].header);
     if (!ok) {
@@ -186,11 +253,12 @@ int checkResumenHeaderOld(const ResFields& header, std::string& stopText) {
   return 0;
 }
 
+void resumenFields2011(std::string_view line, std::vector<std::string>& out) { upperFields(line, 35, 39, out); }
+
 std::vector<std::string> resumenFields2011(std::string_view line) {
-  std::vector<std::string> raw = splitFields(line);
-  if (raw.size() > 35) raw.resize(35);
-  for (std::string& v : raw) v = upper(CLIP(cut(v, 39)));
-  return raw;
+  std::vector<std::string> out;
+  resumenFields2011(line, out);
+  return out;
 }
 
 Header2011 checkResumenHeader2011(const std::vector<std::string>& header) {
@@ -199,15 +267,26 @@ Header2011 checkResumenHeader2011(const std::vector<std::string>& header) {
 
 const std::vector<std::string>& resumenLabels2011() { return resumenNames().labels; }
 
-ResFields resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h) {
-  ResFields f;
-  f[RC_EMPLEADO] = unquoted(fieldAt(fields, h.column[1]));
-  f[RC_NOMBRE] = unquoted(fieldAt(fields, h.column[3]));
+const std::vector<std::string>& resumenNames2011() { return resumenNames().shown; }
+const std::vector<std::string>& punchNames2011() { return punchNames().shown; }
+
+void resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h, ResFields& f) {
+  f[RC_EMPLEADO].assign(fieldAt(fields, h.column[1]));
+  unquoteInPlace(f[RC_EMPLEADO]);
+  f[RC_NOMBRE].assign(fieldAt(fields, h.column[3]));
+  unquoteInPlace(f[RC_NOMBRE]);
   // From Fecha on, the known names follow the older layout's order.
   for (int k = 5; k < RESUMEN_NOMBRES_2011; ++k)
-    f[static_cast<std::size_t>(k - 3)] = fieldAt(fields, h.column[static_cast<std::size_t>(k)]);
+    f[static_cast<std::size_t>(k - 3)].assign(fieldAt(fields, h.column[static_cast<std::size_t>(k)]));
+}
+
+ResFields resumenFieldsByHeader(const std::vector<std::string>& fields, const Header2011& h) {
+  ResFields f;
+  resumenFieldsByHeader(fields, h, f);
   return f;
 }
+
+bool blankLine(std::string_view line) { return line.find_first_not_of(' ') == std::string_view::npos; }
 
 ResSlot ResSlot::empty() {
   ResSlot s;
@@ -218,14 +297,25 @@ ResSlot ResSlot::empty() {
 
 Decimal<9, 0> numberOf(std::string_view field) { return decimalOf<9, 0>(field); }
 
+bool employeeNumber(std::string_view field, Decimal<9, 0>& out) {
+  std::string_view t = trimmed(field);
+  out = Decimal<9, 0>();
+  if (t.empty() || !NUMERIC(t)) return true;
+  bool ok = false;
+  Dec v = Dec::parse(t, &ok);
+  if (!ok) return true;
+  Dec r = v.round(0);
+  if (r > Dec(999999999) || r < Dec(-999999999)) return false;
+  out = Decimal<9, 0>(v);
+  return true;
+}
+
 ResLine resumenLine(const ResFields& f, const ResRules& rules) {
   auto at = [&f](ResCol c) -> const std::string& { return f[static_cast<std::size_t>(c)]; };
   ResLine l;
-  l.NUM = numberOf(at(RC_EMPLEADO));
+  l.numFits = employeeNumber(at(RC_EMPLEADO), l.NUM);
   l.NOMBRE = at(RC_NOMBRE);
-  // An empty date is no date; only a date that is there but unreadable is reported.
-  const std::string& fecha = at(RC_FECHA);
-  if (!trimmed(fecha).empty()) l.FECHA = rules.monthFirst ? MM_DD_AAAA(fecha) : DD_MM_AAAA(fecha);
+  l.FECHA = exportDate(at(RC_FECHA), rules.monthFirst, l.fechaFault);
   l.DEPTO = at(RC_DEPTO);
   ResSlot& s = l.slot;
   s.HORARIO = at(RC_HORARIO);
@@ -306,14 +396,26 @@ std::string* punchSlot(PunchFields& p, int c) {
 }  // namespace
 
 PunchFields punchFieldsOld(std::string_view line) {
-  std::vector<std::string> raw = splitFields(line);
   PunchFields p;
-  for (int c = 0; c < 7; ++c) {
-    std::string v = c < static_cast<int>(raw.size()) ? cut(raw[static_cast<std::size_t>(c)], 30) : std::string();
-    if (kPunchOld[c].quotes) v = unquoted(v);
-    *punchSlot(p, c) = CLIP(cut(v, kPunchOld[c].width));
-  }
+  punchFieldsOld(line, p);
   return p;
+}
+
+void punchFieldsOld(std::string_view line, PunchFields& p) {
+  std::string_view raw[7];
+  std::size_t n = splitFieldViews(line, raw, 7);
+  for (std::size_t c = 0; c < 7; ++c) {
+    std::string_view v = c < n ? raw[c].substr(0, 30) : std::string_view{};
+    std::string& o = *punchSlot(p, static_cast<int>(c));
+    if (kPunchOld[c].quotes) {
+      o.assign(v);
+      unquoteInPlace(o);
+      if (o.size() > kPunchOld[c].width) o.resize(kPunchOld[c].width);
+      o.resize(clipped(o).size());
+    } else {
+      o.assign(clipped(v.substr(0, kPunchOld[c].width)));
+    }
+  }
 }
 
 int checkPunchHeaderOld(const PunchFields& header, std::string& stopText) {
@@ -329,11 +431,12 @@ int checkPunchHeaderOld(const PunchFields& header, std::string& stopText) {
   return 0;
 }
 
+void punchFields2011(std::string_view line, std::vector<std::string>& out) { upperFields(line, 15, 40, out); }
+
 std::vector<std::string> punchFields2011(std::string_view line) {
-  std::vector<std::string> raw = splitFields(line);
-  if (raw.size() > 15) raw.resize(15);
-  for (std::string& v : raw) v = upper(CLIP(cut(v, 40)));
-  return raw;
+  std::vector<std::string> out;
+  punchFields2011(line, out);
+  return out;
 }
 
 Header2011 checkPunchHeader2011(const std::vector<std::string>& header) {
@@ -342,28 +445,20 @@ Header2011 checkPunchHeader2011(const std::vector<std::string>& header) {
 
 const std::vector<std::string>& punchLabels2011() { return punchNames().labels; }
 
-std::string punchColumn(const std::vector<std::string>& fields, const Header2011& h, PunchName n) {
+std::string_view punchColumn(const std::vector<std::string>& fields, const Header2011& h, PunchName n) {
   return fieldAt(fields, h.column[static_cast<std::size_t>(n)]);
 }
 
+void punchDateTime(std::string_view hora, bool monthFirst, bool rule2011, Date& date, Time& time,
+                   DateFault& fault) {
+  // The 2011 rule read a month-first text's seconds through the short time format; day-first
+  // texts and the older rule have always dropped them.
+  date = exportDateTime(hora, monthFirst, rule2011 && monthFirst, time, fault);
+}
+
 void punchDateTime(std::string_view hora, bool monthFirst, bool rule2011, Date& date, Time& time) {
-  std::string fh = monthFirst ? MM_DD_AAAA_HH_MM(hora).clip() : DD_MM_AAAA_HH_MM(hora).clip();
-  date = DD_MM_AAAA(SUB(fh, 1, 10));
-  time = 0;
-  // A text without a time of day gives no time (not midnight).
-  std::string_view afterDate = trimmed(hora);
-  std::size_t blank = afterDate.find(' ');
-  if (blank == std::string_view::npos || afterDate.find(':', blank) == std::string_view::npos) return;
-  if (!rule2011) {
-    time = HH_MM(SUB(fh, 12, 5));
-    return;
-  }
-  std::size_t b = fh.find(' ');
-  std::string horax = b == std::string::npos ? std::string() : CLIP(fh.substr(b + 1));
-  horax = cut(horax, 9);
-  bool ok = false;
-  Dec t = Picture::parse("@T7").deformat(horax, &ok);
-  time = ok ? static_cast<Time>(t.toInt()) : 0;
+  DateFault fault = DateFault::None;
+  punchDateTime(hora, monthFirst, rule2011, date, time, fault);
 }
 
 }  // namespace tq

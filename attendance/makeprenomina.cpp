@@ -150,7 +150,9 @@ void MakePreNomina::ACTUALIZAEXCEPCIONES() {
   if (ERRORCODE() == 0) {
     EXC.NUM = EXC.NUM.value() + Dec(1);
     PUT(files::EXCEPCION);
-    if (ERRORCODE() != 0) STOP("Error al actualizar en EXCEPCION : " + ERROR());
+    if (ERRORCODE() != 0)
+      noteFailure("Error al actualizar en EXCEPCION", 1, P, "ActualizaExcepciones",
+                  "Error al actualizar en EXCEPCION : " + std::to_string(EXC.EMP.raw()) + " " + ERROR());
     return;
   }
   EXC = EXCEPCION_RECORD{};
@@ -158,8 +160,22 @@ void MakePreNomina::ACTUALIZAEXCEPCIONES() {
   EXC.EXCEPCION = RES.EXCEPCION[1].view().substr(0, 4);
   EXC.NUM = 1;
   ADD(files::EXCEPCION);
-  if (ERRORCODE() != 0) STOP("Error al agregar en EXCEPCION : " + ERROR());
+  if (ERRORCODE() != 0)
+    noteFailure("Error al agregar en EXCEPCION", 1, P, "ActualizaExcepciones",
+                "Error al agregar en EXCEPCION : " + std::to_string(EXC.EMP.raw()) + " " + ERROR());
 }
+
+}  // namespace
+
+std::string nombreCompensa(const EMPLEADO_RECORD& e) {
+  std::string apellidos = e.NOMAPELLIDOPATERNO.str() + e.NOMAPELLIDOMATERNO.str();
+  if (apellidos.find_first_not_of(' ') != std::string::npos) return e.NOMBRE().substr(0, 40);
+  std::string nombres = e.NOMBRES.clip();
+  std::size_t first = nombres.find_first_not_of(' ');
+  return first == std::string::npos ? std::string() : nombres.substr(first, 40);
+}
+
+namespace {
 
 void MakePreNomina::AGREGACOMPENSA(const PRENOM_RECORD& pre) {
   std::string nombre;
@@ -167,14 +183,15 @@ void MakePreNomina::AGREGACOMPENSA(const PRENOM_RECORD& pre) {
     EMP = EMPLEADO_RECORD{};
     EMP.EMP = pre.EMP;
     GET(files::EMPLEADO, EMP_KEYEMP);
-    if (ERRORCODE() == 0) nombre = EMP.NOMBRE().substr(0, 40);
+    if (ERRORCODE() == 0) nombre = nombreCompensa(EMP);
   }
   // An employee not in the catalogue gets a blank name, never the one read before.
   files::DbfRow row{files::DbfValue(static_cast<double>(pre.EMP.raw())), files::DbfValue(nombre),
                     files::DbfValue(valorHHMM(pre.TTIEMPOEXTRAHRA, pre.TTIEMPOEXTRAMIN).toDouble()),
                     files::DbfValue(valorHHMM(pre.TTIEEXTTRIHRA, pre.TTIEEXTTRIMIN).toDouble())};
   if (!COMPENSA.add(row))
-    W(P, "AgregaCompensa", "Error al agregar en COMPENSA: " + std::to_string(pre.EMP.raw()) + " " + ERROR(), 1);
+    noteFailure("Error al agregar en COMPENSA", 1, P, "AgregaCompensa",
+                "Error al agregar en COMPENSA: " + std::to_string(pre.EMP.raw()) + " " + ERROR());
 }
 
 void MakePreNomina::AGREGARES() {
@@ -186,7 +203,8 @@ void MakePreNomina::AGREGARES() {
   }
   APPEND(files::PRENOM);
   if (ERRORCODE() != 0)
-    W(P, "AgregaRes", "Error al agregar en PreNom: " + std::to_string(empleado.raw()) + " " + ERROR(), 1);
+    noteFailure("Error al agregar en PreNom", 1, P, "AgregaRes",
+                "Error al agregar en PreNom: " + std::to_string(empleado.raw()) + " " + ERROR());
   empleado = RES.EMP;
   T = TotalesEmpleado{};
 }
@@ -276,6 +294,7 @@ void MakePreNomina::procedureReturn() {
   if (empleadoIn) countOut(files::EMPLEADO, EMPLEADO_USED);
   resumenOpen = prenomOpen = excepcionOpen = empleadoIn = false;
   terminaProceso();
+  stepBoxes();
   GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
 }
 

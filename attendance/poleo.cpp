@@ -59,6 +59,11 @@ void opcional(const char* rutina, const String<1>& sw, void (*step)()) {
 }  // namespace
 
 void POLEO() {
+  // The boxes of failures met item by item come once, when the run ends however it ends.
+  beginRunBoxes();
+  struct Shown {
+    ~Shown() { endRunBoxes(); }
+  } shown;
   W(" ", " ", " ", 0);
   W("POLEO", "Inicia", " ", 0);
   if (confirma() != "OK") {

@@ -6,6 +6,7 @@
 #include "attendance/poleo.h"
 #include "attendance/stepcommon.h"
 #include "attendance/steppass.h"
+#include "attendance/steps2common.h"
 #include "common/datetext.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
@@ -28,14 +29,19 @@ struct ProcesaCInCOut {
   bool stop = false;
   bool cinoutOpen = false, resumenOpen = false, empleadoOpen = false;
   bool emp0Logged = false;
+  ExportText texto;
+  ExportReader reader{CSV, CHECADASCSV_LINEA};
   LONG LOCALREQUEST = 0, LOCALRESPONSE = 0;
   PunchFields R;
+  std::vector<std::string> campos;
 
   const std::string P = "ProcesaCInCOut";
 
   void run();
   bool openFiles();
-  void concadaRegistro(const std::string& linea);
+  bool checaEncabezado(std::string& linea);
+  void concadaRegistro(std::string& linea);
+  bool lineaValida(std::string_view num, std::string_view hora, DateFault fault);
   void clasificaReg();
   void clasificaReg2011();
   void procedureReturn();
@@ -49,7 +55,7 @@ bool ProcesaCInCOut::openFiles() {
   GLO.STATUS = "OK";
   GLO.NAME = joinProgramName(GLO.DAT.clip(), "CHECADAS.CSV");
   CSV.setName(GLO.NAME.clip());
-  if (!CSV.open(files::Exclusive)) {
+  if (!openExport(CSV)) {
     W(P, "OpenFiles", "Error a al abrir CHECADAS.CSV = " + GLO.NAME.clip() + " " + ERROR(), 2);
     W(P, "OpenFiles", "NO CONTINUA con el proceso de Poleo, se detiene", 2);
     GLO.STATUS = "SALIR";
@@ -57,6 +63,16 @@ bool ProcesaCInCOut::openFiles() {
   }
   W(P, "OpenFiles", "CHECADAS.CSV = " + GLO.NAME.clip(), 0);
   W(P, "OpenFiles", "CINOUT", 0);
+
+  // The header first: an export that is not one leaves CINOUT as it was.
+  std::string header;
+  int rc = reader.next(header, 1);
+  if (rc == 0) {
+    lineas = 1;
+    if (!checaEncabezado(header)) return true;
+  } else if (rc != RecordNotAvailableErr) {
+    return true;
+  }
 
   REMOVE(files::CINOUT);
   CREATE(files::CINOUT);
@@ -75,23 +91,67 @@ bool ProcesaCInCOut::openFiles() {
   return true;
 }
 
-void ProcesaCInCOut::concadaRegistro(const std::string& linea) {
-  ++lineas;
+// False when the older header does not match (its stop box was shown).
+bool ProcesaCInCOut::checaEncabezado(std::string& linea) {
+  texto.take(linea, true);
   if (v2011) {
-    std::vector<std::string> campos = punchFields2011(linea);
-    if (lineas == 1) {
-      header = checkPunchHeader2011(campos);
-      for (const auto& u : header.unknown)
-        W(P, "ChecaEncabezado_371", "Campo desconocido !!!. i# = " + std::to_string(u.i) + " XCampo = " + u.field, 1);
-      const auto& labels = punchLabels2011();
-      for (std::size_t k = 0; k < labels.size(); ++k)
-        W(P, "ChecaEncabezado", labels[k] + right3(header.column[k]), 0);
-      return;
-    }
-    if (CLIP(linea).empty()) return;
+    punchFields2011(linea, campos);
+    header = checkPunchHeader2011(campos);
+    for (const auto& u : header.unknown)
+      W(P, "ChecaEncabezado_371", "Campo desconocido !!!. i# = " + std::to_string(u.i) + " XCampo = " + u.field, 1);
+    for (const auto& r : header.repeated)
+      W(P, "ChecaEncabezado_371",
+        "Campo repetido !!!. i# = " + std::to_string(r.i) + " XCampo = " + r.field + " P:" +
+            punchNames2011()[static_cast<std::size_t>(r.name)] + " = " + std::to_string(r.kept),
+        0);
+    const auto& labels = punchLabels2011();
+    for (std::size_t k = 0; k < labels.size(); ++k)
+      W(P, "ChecaEncabezado", labels[k] + right3(header.column[k]), 0);
+    return true;
+  }
+  R = punchFieldsOld(linea);
+  std::string text;
+  if (checkPunchHeaderOld(R, text) != 0) {
+    STOP(text);
+    // Every data file keeps the last good run: none is rebuilt from an export that is not one.
+    W(P, "ChecaEncabezado", "NO CONTINUA con el proceso de Poleo, se detiene", 0);
+    GLO.STATUS = "SALIR";
+    stop = true;
+    return false;
+  }
+  return true;
+}
+
+// False when the punch is refused; what is wrong with it is logged and counted.
+bool ProcesaCInCOut::lineaValida(std::string_view num, std::string_view hora, DateFault fault) {
+  std::string n = std::to_string(lineas);
+  Decimal<9, 0> emp;
+  if (!employeeNumber(num, emp)) {
+    noteFailure("Lineas con numero de empleado de mas de 9 digitos: no se procesan", 2, P, "Lee Linea",
+                "Linea " + n + ": el numero de empleado no cabe en 9 digitos = " + trimText(num));
+    return false;
+  }
+  if (fault == DateFault::Empty)
+    noteFailure("Checadas sin fecha en CHECADAS.CSV", 2, P, "Lee Linea", "Linea " + n + ": checada sin fecha");
+  else if (fault != DateFault::None)
+    noteFailure("Fechas ilegibles en CHECADAS.CSV", 2, P, "Lee Linea",
+                "Linea " + n + ": fecha ilegible = " + trimText(hora));
+  return true;
+}
+
+void ProcesaCInCOut::concadaRegistro(std::string& linea) {
+  ++lineas;
+  texto.take(linea, false);
+  if (blankLine(linea)) return;
+  DateFault fault = DateFault::None;
+  if (v2011) {
+    punchFields2011(linea, campos);
+    std::string num = trimText(QUITACOMILLAS(punchColumn(campos, header, PN_EMPLEADO)));
+    std::string_view hora = punchColumn(campos, header, PN_HORA);
     CIO = CINOUT_RECORD{};
-    CIO.EMP = numberOf(trimText(QUITACOMILLAS(punchColumn(campos, header, PN_EMPLEADO))));
-    punchDateTime(punchColumn(campos, header, PN_HORA), monthFirst, true, CIO.FECHA, CIO.HORARIO);
+    punchDateTime(hora, monthFirst, true, CIO.FECHA, CIO.HORARIO, fault);
+    if (!lineaValida(num, hora, fault)) return;
+    CIO.EMP = numberOf(num);
     CIO.STATUS = punchColumn(campos, header, PN_ESTADO);
     CIO.NSTATUS = punchColumn(campos, header, PN_NUEVOESTADO);
     CIO.EXCEPCION = punchColumn(campos, header, PN_EXCEPCION);
@@ -99,19 +159,11 @@ void ProcesaCInCOut::concadaRegistro(const std::string& linea) {
     clasificaReg2011();
     return;
   }
-  R = punchFieldsOld(linea);
-  if (lineas == 1) {
-    std::string text;
-    if (checkPunchHeaderOld(R, text) != 0) {
-      STOP(text);
-      stop = true;
-    }
-    return;
-  }
-  if (CLIP(linea).empty()) return;
+  punchFieldsOld(linea, R);
   CIO = CINOUT_RECORD{};
+  punchDateTime(R.FECHA_HORA, monthFirst, false, CIO.FECHA, CIO.HORARIO, fault);
+  if (!lineaValida(R.NUM, R.FECHA_HORA, fault)) return;
   CIO.EMP = numberOf(R.NUM);
-  punchDateTime(R.FECHA_HORA, monthFirst, false, CIO.FECHA, CIO.HORARIO);
   CIO.STATUS = R.STATUS;
   CIO.NSTATUS = R.NSTATUS;
   CIO.EXCEPCION = R.EXCEPCION;
@@ -140,11 +192,15 @@ void ProcesaCInCOut::clasificaReg() {
       else
         RES.ENTRADA[1] = CIO.HORARIO;
       ADD(files::RESUMEN);
-      if (ERRORCODE() != 0) STOP(ERROR());
+      if (ERRORCODE() != 0)
+        noteFailure("Error al agregar en RESUMEN", 1, P, "ClasificaReg",
+                    "Error al agregar en RESUMEN. " + empleadoFecha(CIO.EMP.raw(), CIO.FECHA) + " Error = " + ERROR());
     }
   } else if (!sameText(R.EXCEPCION, "Repeat") && !sameText(R.EXCEPCION, "AutoSchedule")) {
     APPEND(files::CINOUT);
-    if (ERRORCODE() != 0) STOP(ERROR());
+    if (ERRORCODE() != 0)
+      noteFailure("Error al agregar en CInOut", 1, P, "ClasificaReg",
+                  "Error al agregar en CInOut. " + empleadoFecha(CIO.EMP.raw(), CIO.FECHA) + " Error = " + ERROR());
   }
 
   if (CIO.EMP.raw() != ANT_EMP.raw()) {
@@ -164,7 +220,9 @@ void ProcesaCInCOut::clasificaReg() {
         EMP.NOMAPELLIDOPATERNO = R.NOMBRE;
         EMP.EMPRESA = 1;
         ADD(files::EMPLEADO);
-        if (ERRORCODE() != 0) STOP("Error al agregar en Empleado : " + ERROR());
+        if (ERRORCODE() != 0)
+          noteFailure("Error al agregar en Empleado", 1, P, "ClasificaReg",
+                      "Error al agregar en Empleado : " + std::to_string(CIO.EMP.toInt()) + " " + ERROR());
       }
     }
     ANT_EMP = CIO.EMP;
@@ -194,6 +252,7 @@ void ProcesaCInCOut::procedureReturn() {
   if (CSV.isOpen()) CSV.close();
   W(P, "Termina", " ", 0);
   W(" ", " ", " ", 0);
+  stepBoxes();
   GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
 }
 
@@ -203,8 +262,11 @@ void ProcesaCInCOut::run() {
   W(P, "Inicia", " ", 0);
   v2011 = sameText(GLO.VERSIONTQ.str(), "2011");
   monthFirst = sameText(GLO.FORMATOFECHA.str(), "m/d/a");
-  if (!openFiles()) return;
-  if (GLO.STATUS.clip() != "OK") {
+  if (!openFiles()) {
+    stepBoxes();
+    return;
+  }
+  if (GLO.STATUS.clip() != "OK" || stop) {
     procedureReturn();
     return;
   }
@@ -214,11 +276,16 @@ void ProcesaCInCOut::run() {
   pass.RECORDSTOPROCESS = CSV.bytes();
   pass.next = [&](std::int64_t& size) {
     if (stop) return static_cast<int>(RecordNotAvailableErr);
-    int rc = readExportLine(CSV, linea, lineas + 1, CHECADASCSV_LINEA);
-    size = CSV.recordBytes();
+    int rc = reader.next(linea, lineas + 1);
+    size = reader.bytes();
     return rc;
   };
-  pass.work = [&] { concadaRegistro(linea); };
+  pass.work = [&] {
+    if (!reader.piece())
+      concadaRegistro(linea);
+    else if (reader.firstPiece())
+      ++lineas;
+  };
   LOCALRESPONSE = runStepPass(pass);
   procedureReturn();
 }

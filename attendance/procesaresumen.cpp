@@ -6,6 +6,7 @@
 #include "attendance/poleo.h"
 #include "attendance/stepcommon.h"
 #include "attendance/steppass.h"
+#include "attendance/steps2common.h"
 #include "common/datetext.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
@@ -29,7 +30,11 @@ struct ProcesaResumen {
   bool stop = false;
   bool resumenOpen = false, empleadoOpen = false;
   bool emp0Logged = false;
+  ExportText texto;
+  ExportReader reader{CSV, RESUMENCSV_LINEA};
   LONG LOCALREQUEST = 0, LOCALRESPONSE = 0;
+  ResFields f;
+  std::vector<std::string> campos;
 
   // The group being built and the key of the previous line.
   Decimal<9, 0> EMPANT;
@@ -45,7 +50,9 @@ struct ProcesaResumen {
   void run();
   void leeParametros();
   bool openFiles();
-  void concadaRegistro(const std::string& linea);
+  bool checaEncabezado(std::string& linea);
+  void concadaRegistro(std::string& linea);
+  bool lineaValida(const ResLine& l);
   void clasificaReg(const ResLine& l);
   void grabaRegistro();
   void actualizaEmpleados(const ResLine& l);
@@ -83,13 +90,23 @@ bool ProcesaResumen::openFiles() {
   GLO.STATUS = "OK";
   GLO.NAME = joinProgramName(GLO.DAT.clip(), "RESUMEN.CSV");
   CSV.setName(GLO.NAME.clip());
-  if (!CSV.open(files::Exclusive)) {
+  if (!openExport(CSV)) {
     W(P(), "OpenFiles", "Error a al abrir RESUMEN.CSV = " + GLO.NAME.clip() + " " + ERROR(), 2);
     W(P(), "OpenFiles", "NO CONTINUA con el proceso de Poleo, se detiene", 2);
     GLO.STATUS = "SALIR";
     return false;
   }
   W(P(), "OpenFiles", "RESUMEN.CSV = " + GLO.NAME.clip(), 0);
+
+  // The header first: an export that is not one leaves RESUMEN as it was.
+  std::string header;
+  int rc = reader.next(header, 1);
+  if (rc == 0) {
+    lineas = 1;
+    if (!checaEncabezado(header)) return true;
+  } else if (rc != RecordNotAvailableErr) {
+    return true;
+  }
 
   REMOVE(files::RESUMEN);
   CREATE(files::RESUMEN);
@@ -105,37 +122,81 @@ bool ProcesaResumen::openFiles() {
   return true;
 }
 
-void ProcesaResumen::concadaRegistro(const std::string& linea) {
-  ++lineas;
-  ResFields f;
+// False when the older header does not match (its stop box was shown).
+bool ProcesaResumen::checaEncabezado(std::string& linea) {
+  texto.take(linea, true);
   if (v2011) {
-    std::vector<std::string> campos = resumenFields2011(linea);
-    if (lineas == 1) {
-      header = checkResumenHeader2011(campos);
-      for (const auto& u : header.unknown)
-        W("ProcesaResumen", "ChecaEncabezado",
-          "Campo desconocido !!!. i# = " + std::to_string(u.i) + " XCampo = " + u.field, 2);
-      const auto& labels = resumenLabels2011();
-      for (std::size_t k = 0; k < labels.size(); ++k)
-        W("ProcesaResumen", "ChecaEncabezado", labels[k] + right3(header.column[k]), 0);
-      return;
+    resumenFields2011(linea, campos);
+    header = checkResumenHeader2011(campos);
+    for (const auto& u : header.unknown)
+      W("ProcesaResumen", "ChecaEncabezado",
+        "Campo desconocido !!!. i# = " + std::to_string(u.i) + " XCampo = " + u.field, 2);
+    for (const auto& r : header.repeated)
+      W("ProcesaResumen", "ChecaEncabezado",
+        "Campo repetido !!!. i# = " + std::to_string(r.i) + " XCampo = " + r.field + " P:" +
+            resumenNames2011()[static_cast<std::size_t>(r.name)] + " = " + std::to_string(r.kept),
+        0);
+    const auto& labels = resumenLabels2011();
+    for (std::size_t k = 0; k < labels.size(); ++k)
+      W("ProcesaResumen", "ChecaEncabezado", labels[k] + right3(header.column[k]), 0);
+    return true;
+  }
+  resumenFieldsOld(linea, f);
+  std::string text;
+  if (checkResumenHeaderOld(f, text) != 0) {
+    STOP(text);
+    // Every data file keeps the last good run: none is rebuilt from an export that is not one.
+    W(P(), "ChecaEncabezado", "NO CONTINUA con el proceso de Poleo, se detiene", 0);
+    GLO.STATUS = "SALIR";
+    stop = true;
+    return false;
+  }
+  return true;
+}
+
+// False when the line is refused; what is wrong with it is logged and counted.
+bool ProcesaResumen::lineaValida(const ResLine& l) {
+  std::string n = std::to_string(lineas);
+  if (!l.numFits) {
+    noteFailure("Lineas con numero de empleado de mas de 9 digitos: no se procesan", 2, P(), "Lee Linea",
+                "Linea " + n + ": el numero de empleado no cabe en 9 digitos = " + f[RC_EMPLEADO]);
+    return false;
+  }
+  const std::string& fecha = f[RC_FECHA];
+  switch (l.fechaFault) {
+    case DateFault::None:
+      break;
+    case DateFault::Empty:
+    case DateFault::Length: {
+      std::string t = trimText(fecha.substr(0, 11));
+      noteFailure(l.fechaFault == DateFault::Empty ? "Lineas de RESUMEN.CSV sin fecha"
+                                                    : "Fechas ilegibles en RESUMEN.CSV",
+                  2, "dd_mm_aaaa", "Proceso",
+                  "Longitud de Fecha desconocida = " + t + " Len = " + std::to_string(t.size()) + " Linea " + n);
+      break;
     }
-    f = resumenFieldsByHeader(campos, header);
+    case DateFault::Invalid:
+      noteFailure("Fechas ilegibles en RESUMEN.CSV", 2, P(), "Lee Linea",
+                  "Linea " + n + ": fecha ilegible = " + trimText(fecha));
+      break;
+  }
+  return true;
+}
+
+void ProcesaResumen::concadaRegistro(std::string& linea) {
+  ++lineas;
+  texto.take(linea, false);
+  if (v2011) {
+    resumenFields2011(linea, campos);
+    resumenFieldsByHeader(campos, header, f);
   } else {
-    f = resumenFieldsOld(linea);
-    if (lineas == 1) {
-      std::string text;
-      if (checkResumenHeaderOld(f, text) != 0) {
-        STOP(text);
-        stop = true;
-      }
-      return;
-    }
+    resumenFieldsOld(linea, f);
   }
   // A line with nothing on it is no slot of any day.
-  if (CLIP(linea).empty()) return;
+  if (blankLine(linea)) return;
 
   ResLine l = resumenLine(f, rules);
+  if (!lineaValida(l)) return;
   if (l.FECHA != 0) {
     if (l.FECHA < GLO.FECINI) GLO.FECINI = l.FECHA;
     if (l.FECHA > GLO.FECFIN) GLO.FECFIN = l.FECHA;
@@ -194,23 +255,34 @@ void ProcesaResumen::grabaRegistro() {
   RES.TTTRAB = RES.TIEMPOTRABAJADO[1] + RES.TIEMPOTRABAJADO[2] + RES.TIEMPOTRABAJADO[3];
   RES.TTEXT = RES.TIEMPOEXTRA[1] + RES.TIEMPOEXTRA[2] + RES.TIEMPOEXTRA[3];
 
-  // Early arrival counts as overtime.
+  // Early arrival counts as overtime, only for an employee who came before the scheduled entry.
   if (GLO.SUMAENTRADAATE.str() == "S") {
-    Time early = RES.ENTRADA[1] != 0 ? RES.ENTRA[1] - RES.ENTRADA[1] : 0;
-    if (early < 0) early = 0;
-    if (RES.TIEMPOEXTRA[1] != 0 || (RES.JORNADA[1] == 1 && early > 0))
-      RES.TIEMPOEXTRA[1] = RES.TIEMPOTRABAJADO[1] - (RES.SALE[1] - RES.ENTRA[1]);
-    if (early > 0)
+    auto early = [](Time entra, Time entrada) -> Time {
+      Time e = entrada != 0 ? entra - entrada : 0;
+      return e > 0 ? e : 0;
+    };
+    Time early1 = early(RES.ENTRA[1], RES.ENTRADA[1]);
+    if (early1 > 0 && (RES.TIEMPOEXTRA[1] != 0 || RES.JORNADA[1] == 1)) {
+      Time te = RES.TIEMPOTRABAJADO[1] - (RES.SALE[1] - RES.ENTRA[1]);
+      // Zero or less would erase the clock's own overtime: keep it.
+      if (te > 0)
+        RES.TIEMPOEXTRA[1] = te;
+      else
+        W(P(), "Graba Registro",
+          "Entrada anticipada sin tiempo extra: se deja el del reloj. " + empleadoFecha(RES.EMP.raw(), RES.FECHA), 0);
+    }
+    if (early1 > 0)
       for (std::size_t k = 2; k <= 3; ++k)
-        if (RES.TIEMPOEXTRA[k] != 0) RES.TTEXT = RES.TTEXT + RES.ENTRA[k] - RES.ENTRADA[k];
+        if (RES.TIEMPOEXTRA[k] != 0) RES.TIEMPOEXTRA[k] = RES.TIEMPOEXTRA[k] + early(RES.ENTRA[k], RES.ENTRADA[k]);
+    // The day total is the sum of what the slots keep.
+    RES.TTEXT = RES.TIEMPOEXTRA[1] + RES.TIEMPOEXTRA[2] + RES.TIEMPOEXTRA[3];
   }
 
   ADD(files::RESUMEN);
   if (ERRORCODE() != 0 && ERRORCODE() != DupKeyErr)
-    W(P(), "Graba Registro",
-      "Error al GRABAR en RESUMEN. Res:EMP   = " + std::to_string(RES.EMP.toInt()) +
-          " Res:Fecha = " + std::to_string(RES.FECHA) + ERROR(),
-      1);
+    noteFailure("Error al GRABAR en RESUMEN", 1, P(), "Graba Registro",
+                "Error al GRABAR en RESUMEN. Res:EMP   = " + std::to_string(RES.EMP.toInt()) +
+                    " Res:Fecha = " + std::to_string(RES.FECHA) + ERROR());
   RES = RESUMEN_RECORD{};
 }
 
@@ -259,6 +331,7 @@ void ProcesaResumen::procedureReturn() {
   W("", "", "Glo:Empleado = " + GLO.EMPLEADO.clip(), 0);
   if (CSV.isOpen()) CSV.close();
   terminaProceso();
+  stepBoxes();
   GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
 }
 
@@ -275,8 +348,11 @@ void ProcesaResumen::run() {
   W(" ", " ", " ", 0);
   W(P(), "Inicia", " ", 0);
   leeParametros();
-  if (!openFiles()) return;
-  if (GLO.STATUS.clip() != "OK") {
+  if (!openFiles()) {
+    stepBoxes();
+    return;
+  }
+  if (GLO.STATUS.clip() != "OK" || stop) {
     procedureReturn();
     return;
   }
@@ -290,11 +366,16 @@ void ProcesaResumen::run() {
   pass.RECORDSTOPROCESS = CSV.bytes();
   pass.next = [&](std::int64_t& size) {
     if (stop) return static_cast<int>(RecordNotAvailableErr);
-    int rc = readExportLine(CSV, linea, lineas + 1, RESUMENCSV_LINEA);
-    size = CSV.recordBytes();
+    int rc = reader.next(linea, lineas + 1);
+    size = reader.bytes();
     return rc;
   };
-  pass.work = [&] { concadaRegistro(linea); };
+  pass.work = [&] {
+    if (!reader.piece())
+      concadaRegistro(linea);
+    else if (reader.firstPiece())
+      ++lineas;
+  };
   LOCALRESPONSE = runStepPass(pass);
   if (EMPANT.raw() != 0) grabaRegistro();
   procedureReturn();

@@ -29,10 +29,15 @@ void REDONDEATIEMPOEXTRATOTALES();
 
 // Step 4 on one day record. False when the record is to be left alone (no day total). A
 // subtraction that would leave a slot at 0 or below leaves that slot as it was and is reported
-// through `refused` with the slot number.
-bool restaTiempoTrabajado(RESUMEN_RECORD& r, const std::function<void(int slot, Time span)>& refused);
-// Step 5 on one day record. True when a slot was set (the record is then written back).
-bool sumaTiempoTrabajado(RESUMEN_RECORD& r);
+// through `refused` with the slot number; a pair whose second punch is not after its first is
+// no span at all: it changes nothing and is reported through `reversed`.
+bool restaTiempoTrabajado(RESUMEN_RECORD& r, const std::function<void(int slot, Time span)>& refused,
+                          const std::function<void(int slot)>& reversed = {});
+// Step 5 on one day record. True when a slot was set (the record is then written back). A
+// reversed or equal pair sets nothing and is reported through `reversed`.
+bool sumaTiempoTrabajado(RESUMEN_RECORD& r, const std::function<void(int slot)>& reversed = {});
+// The log line of a reversed pair of slot `slot` of the day record `r`.
+std::string checadasInvertidas(const RESUMEN_RECORD& r, int slot);
 
 // Step 6's state carried from record to record.
 struct SinHorario {
@@ -64,6 +69,10 @@ struct TotalesEmpleado {
   // The PRENOM record of employee `emp` (exception slots blank, amounts 0).
   PRENOM_RECORD record(const Decimal<9, 0>& emp) const;
 };
+
+// COMPENSA's name of an employee: the first 40 characters of its name group, or its given names
+// when it has no surnames (employees that step 1 adds carry only those).
+std::string nombreCompensa(const EMPLEADO_RECORD& e);
 
 // "HH:MM" of an hour and minute pair, and its value in the COMPENSA table (hours.minutes).
 std::string textoHHMM(LONG hours, LONG minutes);

@@ -48,12 +48,15 @@ struct SubeExcepciones {
     PRE.EMP = EXC.EMP;
     GET(files::PRENOM, PRE_KEYEMP);
     if (ERRORCODE() != 0) {
-      STOP("Error Inesperado, Falta registro en RES de " + std::to_string(EXC.EMP.raw()) + " Error = " + ERROR());
+      noteFailure("Error Inesperado, Falta registro en RES", 1, P, "c/registro",
+                  "Error Inesperado, Falta registro en RES de " + std::to_string(EXC.EMP.raw()) + " Error = " + ERROR());
       return;
     }
     if (!subeExcepcion(PRE, EXC)) return;  // five codes already: this one is dropped
     PUT(files::PRENOM);
-    if (ERRORCODE() != 0) STOP("Error al Actualizar RES");
+    if (ERRORCODE() != 0)
+      noteFailure("Error al Actualizar RES", 1, P, "c/registro",
+                  "Error al Actualizar RES de " + std::to_string(EXC.EMP.raw()) + " Error = " + ERROR());
   }
 
   void procedureReturn() {
@@ -65,6 +68,7 @@ struct SubeExcepciones {
     if (prenomIn) countOut(files::PRENOM, PRENOM_USED);
     excepcionIn = prenomIn = prenomOpen = false;
     terminaProceso();
+    stepBoxes();
     GlobalResponse = LOCALRESPONSE != 0 ? LOCALRESPONSE : 2;
   }
 

@@ -43,7 +43,10 @@ class EmployeesInRecordOrder : public ProcessSource {
 void mapEmployee() {
   USE.BADGENUMBER = std::to_string(EMP.EMP.raw());
   USE.SSN = EMP.NUMEMP;
-  USE.NAME = CLIP(EMP.NOMAPELLIDOPATERNO) + " " + CLIP(EMP.NOMAPELLIDOMATERNO) + " " + CLIP(EMP.NOMBRES);
+  // An employee without surnames (one the attendance run added) starts with its given names.
+  std::string name = CLIP(EMP.NOMAPELLIDOPATERNO) + " " + CLIP(EMP.NOMAPELLIDOMATERNO) + " " + CLIP(EMP.NOMBRES);
+  std::size_t first = name.find_first_not_of(' ');
+  USE.NAME = first == std::string::npos ? std::string() : name.substr(first);
   USE.GENDER = EMP.SEXO == "F" ? "Femenino" : "Masculino";  // 8 characters: "Masculin"
   USE.TITLE = EMP.PUESTO.view();
   USE.HIREDDAY_DATE = EMP.FECALTA;

@@ -1129,6 +1129,7 @@ LONG BROWSE(BrowseWindow& member) {
   if (list.openFiles()) {
     WindowDef def = member.window;
     member.list.columnsInto(def, member.ids.list);
+    def.followResize();
     for (int key : {MouseLeft2, InsertKey, DeleteKey, CtrlEnter}) def.alert(key);
     Window w(def);
     w.open();

@@ -160,6 +160,127 @@ bool readAmPmTime(std::string_view s, Time& out) {
   return true;
 }
 
+
+// DD_MM_AAAA's reading, saying why it gave no date.
+Date dayFirstDate(std::string_view text, DateFault& fault) {
+  std::string_view s = lookedAt(text, 11);
+  fault = DateFault::None;
+  Date d = 0;
+  switch (s.size()) {
+    case 0:
+      fault = DateFault::Empty;
+      return 0;
+    case 10:
+    case 8:
+      d = dayMonthYear(s);
+      break;
+    case 5: {
+      // Month first without a year: this year, but December read in January is last December.
+      std::string_view ms, ds;
+      int month = 0, day = 0;
+      if ((splitAt(s, '/', ms, ds) || splitAt(s, '-', ms, ds)) && readNumber(ms, 2, month) &&
+          readNumber(ds, 2, day)) {
+        Date today = TODAY();
+        int year = YEAR(today);
+        if (month == 12 && MONTH(today) == 1) --year;
+        d = dateOrZero(day, month, year);
+      }
+      break;
+    }
+    default:
+      fault = DateFault::Length;
+      return 0;
+  }
+  if (d == 0) fault = DateFault::Invalid;
+  return d;
+}
+
+// MM_DD_AAAA's reading: month, day and an optional year, the rest of the text (a time) behind a
+// blank. `rest` is what follows the date.
+Date monthFirstParts(std::string_view s, std::string_view& rest) {
+  char sep = monthFirstSeparator(s);
+  std::string_view ms, tail, ds, ys;
+  rest = {};
+  if (!splitAt(s, sep, ms, tail)) return 0;
+  if (!splitAt(tail, sep, ds, ys)) {
+    // No year: the day ends at the first blank.
+    std::size_t blank = tail.find(' ');
+    ds = tail.substr(0, blank);
+    if (blank != std::string_view::npos) rest = tail.substr(blank + 1);
+    ys = {};
+  } else {
+    std::size_t end = ys.find_first_of(" -");
+    if (end != std::string_view::npos) rest = ys.substr(end + 1);
+    ys = ys.substr(0, end);
+  }
+  int month = 0, day = 0, year = 0;
+  if (!readNumber(ms, 2, month) || !readNumber(ds, 2, day)) return 0;
+  if (!trim(ys).empty() && !readNumber(ys, 4, year)) return 0;
+  if (year == 0) year = YEAR(TODAY());
+  if (year < 100) year += 2000;
+  return dateOrZero(day, month, year);
+}
+
+Date monthFirstDate(std::string_view text, DateFault& fault) {
+  std::string_view s = trim(text);
+  fault = DateFault::None;
+  if (s.empty()) {
+    fault = DateFault::Empty;
+    return 0;
+  }
+  std::string_view rest;
+  Date d = monthFirstParts(s, rest);
+  if (d == 0) fault = DateFault::Invalid;
+  return d;
+}
+
+// Dates the exports can hold; anything else is a damaged or made-up text.
+Date inExportRange(Date d, DateFault& fault) {
+  if (d != 0 && (YEAR(d) < 1900 || YEAR(d) > 2099)) {
+    fault = DateFault::Invalid;
+    return 0;
+  }
+  return d;
+}
+
+// h:mm, optional :ss, optional 12-hour marker in any letter case, blanks before the marker.
+Time clockTime(std::string_view s, bool keepSeconds) {
+  s = trim(s);
+  std::size_t i = 0;
+  auto digits = [&](std::size_t most, int& out) {
+    std::size_t from = i;
+    out = 0;
+    while (i < s.size() && isDigit(s[i]) && i - from < most) out = out * 10 + (s[i++] - '0');
+    return i > from;
+  };
+  int h = 0, m = 0, sec = 0;
+  if (!digits(2, h) || i >= s.size() || s[i] != ':') return 0;
+  ++i;
+  std::size_t mFrom = i;
+  if (!digits(2, m) || i - mFrom != 2) return 0;
+  if (i < s.size() && s[i] == ':') {
+    ++i;
+    std::size_t sFrom = i;
+    if (!digits(2, sec) || i - sFrom != 2) return 0;
+  }
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size()) {
+    char letters[2] = {0, 0};
+    int n = 0;
+    for (; i < s.size(); ++i) {
+      char c = s[i];
+      if (c == '.') continue;
+      if (n == 2) return 0;
+      letters[n++] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    if (n != 2 || letters[1] != 'M' || (letters[0] != 'A' && letters[0] != 'P')) return 0;
+    // 0 and 13 on are no 12-hour hours: they stay as written, as the date-time functions keep them.
+    if (h >= 1 && h <= 12) h = hours24(h, letters[0] == 'P');
+  }
+  if (h > 23 || m > 59 || sec > 59) return 0;
+  return makeTime(h, m, keepSeconds ? sec : 0);
+}
+
 }  // namespace
 
 String<5> EDITTIME(Time t) {
@@ -213,47 +334,19 @@ std::string QUITACOMILLAS(std::string_view text) {
 }
 
 Date DD_MM_AAAA(std::string_view text) {
-  std::string_view s = lookedAt(text, 11);
-  switch (s.size()) {
-    case 10:
-    case 8:
-      return dayMonthYear(s);
-    case 5: {
-      // Month first without a year: this year, but December read in January is last December.
-      std::string_view ms, ds;
-      int month = 0, day = 0;
-      if (!splitAt(s, '/', ms, ds) && !splitAt(s, '-', ms, ds)) return 0;
-      if (!readNumber(ms, 2, month) || !readNumber(ds, 2, day)) return 0;
-      Date today = TODAY();
-      int year = YEAR(today);
-      if (month == 12 && MONTH(today) == 1) --year;
-      return dateOrZero(day, month, year);
-    }
-    default:
-      W("dd_mm_aaaa", "Proceso",
-        "Longitud de Fecha desconocida = " + std::string(s) + " Len = " + lengthText(s.size()), 2);
-      return 0;
+  DateFault fault = DateFault::None;
+  Date d = dayFirstDate(text, fault);
+  if (fault == DateFault::Length || fault == DateFault::Empty) {
+    std::string_view s = lookedAt(text, 11);
+    W("dd_mm_aaaa", "Proceso",
+      "Longitud de Fecha desconocida = " + std::string(s) + " Len = " + lengthText(s.size()), 2);
   }
+  return d;
 }
 
 Date MM_DD_AAAA(std::string_view text) {
-  std::string_view s = trim(text);
-  char sep = monthFirstSeparator(s);
-  std::string_view ms, rest, ds, ys;
-  if (!splitAt(s, sep, ms, rest)) return 0;
-  if (!splitAt(rest, sep, ds, ys)) {
-    // No year: the day ends at the first blank.
-    ds = rest.substr(0, rest.find(' '));
-    ys = {};
-  } else {
-    ys = ys.substr(0, ys.find(' '));
-  }
-  int month = 0, day = 0, year = 0;
-  if (!readNumber(ms, 2, month) || !readNumber(ds, 2, day)) return 0;
-  if (!trim(ys).empty() && !readNumber(ys, 4, year)) return 0;
-  if (year == 0) year = YEAR(TODAY());
-  if (year < 100) year += 2000;
-  return dateOrZero(day, month, year);
+  DateFault fault = DateFault::None;
+  return monthFirstDate(text, fault);
 }
 
 Time HH_MM(std::string_view text) {
@@ -351,6 +444,43 @@ String<30> MM_DD_AAAA_HH_MM(std::string_view text) {
   if (year < 100) year += 2000;
   return String<30>(twoDigits(day) + "/" + twoDigits(month) + "/" + fourDigits(year) + " " +
                     std::string(timePart.substr(0, 10)));
+}
+
+Date exportDate(std::string_view text, bool monthFirst, DateFault& fault) {
+  Date d = monthFirst ? monthFirstDate(text, fault) : dayFirstDate(text, fault);
+  return inExportRange(d, fault);
+}
+
+Date exportDateTime(std::string_view text, bool monthFirst, bool keepSeconds, Time& time, DateFault& fault) {
+  std::string_view s = lookedAt(text, 29);
+  time = 0;
+  fault = DateFault::None;
+  if (s.empty()) {
+    fault = DateFault::Empty;
+    return 0;
+  }
+  Date d = 0;
+  std::string_view rest;
+  if (monthFirst) {
+    d = monthFirstParts(s, rest);
+  } else {
+    // Day and month before each "/", the year's first four characters up to the blank.
+    std::string_view ds, ms, tail;
+    if (splitAt(s, '/', ds, tail) && splitAt(tail, '/', ms, tail)) {
+      std::size_t blank = tail.find(' ');
+      std::string_view ys = tail.substr(0, blank).substr(0, 4);
+      if (blank != std::string_view::npos) rest = tail.substr(blank + 1);
+      int day = 0, month = 0, year = 0;
+      if (readNumber(ds, 2, day) && readNumber(ms, 2, month) && (ys.empty() || readNumber(ys, 4, year))) {
+        if (year < 100) year += 2000;
+        d = dateOrZero(day, month, year);
+      }
+    }
+  }
+  if (d == 0) fault = DateFault::Invalid;
+  d = inExportRange(d, fault);
+  time = clockTime(rest, keepSeconds);
+  return d;
 }
 
 }  // namespace tq

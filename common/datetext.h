@@ -40,4 +40,19 @@ String<30> DD_MM_AAAA_HH_MM(std::string_view text);
 // Month-first date-time text to "dd/mm/yyyy " followed by the first ten characters of the time.
 String<30> MM_DD_AAAA_HH_MM(std::string_view text);
 
+// ---- the exports' own reading ------------------------------------------------------------
+// The attendance run reads the clock exports with these: no log line, no box (the run reports
+// each line itself), years outside 1900-2099 unreadable, and 12-hour markers in any letter case.
+
+enum class DateFault { None, Empty, Length, Invalid };
+
+// A date text as DD_MM_AAAA (day first) or MM_DD_AAAA (month first) reads it.
+Date exportDate(std::string_view text, bool monthFirst, DateFault& fault);
+
+// A punch's date-and-time text in one scan: the date as the date-time functions split it (day
+// first with "/", month first with "/" or "-"), then h:mm, optional :ss and an optional marker
+// (a.m., p.m., AM, PM in any letter case). `time` is 0 when the text has no time of day or an
+// unreadable one; seconds are kept only with keepSeconds.
+Date exportDateTime(std::string_view text, bool monthFirst, bool keepSeconds, Time& time, DateFault& fault);
+
 }  // namespace tq

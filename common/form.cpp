@@ -140,7 +140,7 @@ class Form {
 
   void runWindow() {
     WindowDef def = m_.window();
-    def.resizable();
+    def.followResize();
     if (!m_.ditto.empty()) def.alert(CtrlQuote);
     R.ACTIONMESSAGE = formTitle(R.LOCALREQUEST, m_.titleWord);
     def.state.caption = R.ACTIONMESSAGE;
@@ -187,6 +187,7 @@ class Form {
           break;
         case Event::CloseWindow:
           R.LOCALRESPONSE = RequestCancelled;  // the system menu's close is Cancel
+          notePosition(w);
           break;
         default:
           break;

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
 #ifdef TQ_HAVE_QT_BACKEND
     auto qt = tq::makeQtBackend(argc, argv);
     tq::reportqt::installQtPrinting();  // Print goes to the machine's printers
-    rc = tq::runProgram(std::move(qt), tq::MAIN);
+    rc = opts.script.empty() ? tq::runProgram(std::move(qt), tq::MAIN)
+                             : tq::runQtSession(std::move(qt), tq::MAIN, opts.script);
 #else
     std::cerr << "this build has no Qt backend; use --ui=headless\n";
     return 2;

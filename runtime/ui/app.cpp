@@ -28,15 +28,10 @@ bool parseProgramArgs(int argc, char** argv, ProgramOptions& opts, std::string& 
     }
   }
   if (!opts.script.empty() && opts.ui.empty()) opts.ui = "headless";
-  if (!opts.script.empty() && opts.ui != "headless") {
-    error = "--script runs only with --ui=headless";
-    return false;
-  }
   return true;
 }
 
-int runProgram(std::shared_ptr<Backend> be, void (*main)()) {
-  setBackend(be);
+void startMain(std::shared_ptr<Backend> be, void (*main)()) {
   START(
       [main, be] {
         main();
@@ -44,6 +39,11 @@ int runProgram(std::shared_ptr<Backend> be, void (*main)()) {
         be->quit(0);
       },
       0, "MAIN");
+}
+
+int runProgram(std::shared_ptr<Backend> be, void (*main)()) {
+  setBackend(be);
+  startMain(be, main);
   int rc = be->run();
   closeDown(std::chrono::seconds(5));
   return rc;

@@ -18,6 +18,9 @@ bool parseProgramArgs(int argc, char** argv, ProgramOptions& opts, std::string& 
 // on this thread. When `main` returns, the other procedure threads are told to close down and
 // the loop ends. Returns the exit code.
 int runProgram(std::shared_ptr<Backend> backend, void (*main)());
+// Starts `main` on the first procedure thread; when it returns, the other procedure threads are
+// told to close down and the backend is asked to quit (every backend ends the same way).
+void startMain(std::shared_ptr<Backend> backend, void (*main)());
 
 // Closing down: every accept() returns false from now on, boxes and dialogs are answered with
 // their defaults, so each procedure unwinds. Waits up to `grace` for the threads to end.

@@ -48,8 +48,9 @@ enum KeyCode : int {
   EnterKey = 0x0D,
   EscKey = 0x1B,
   SpaceKey = 0x20,
-  InsertKey = 0x2D,
-  DeleteKey = 0x2E,
+  // Above the byte range, so a typed '-' or '.' stays a character for the locators.
+  InsertKey = 0x12D,
+  DeleteKey = 0x12E,
   CtrlEnter = 0x20D,
   CtrlQuote = 0x2DE,  // Ctrl+' (the ditto key)
   // Any printable character: its Windows-1252 byte value (0x20..0xFF).

@@ -603,6 +603,8 @@ struct Window::Impl {
   int field = 0;
   int key = 0;
   int thumb = 0;
+  int designH = 0;                 // the window's designed height (dialog units)
+  std::map<int, int> designRows;   // lists: the rows they show at the designed size
 
   ControlState* ctl(int id) { return state.find(id); }
   const ControlState* ctl(int id) const { return state.find(id); }
@@ -694,6 +696,21 @@ struct Window::Impl {
     return true;
   }
 
+  // A list that follows the window's top and bottom shows as many more rows as its new height
+  // holds; the program pages by that count.
+  void growLists(int windowH) {
+    int dy = std::max(0, windowH - designH);
+    for (auto& [id, rows] : designRows) {
+      ControlState* c = ctl(id);
+      if (!c || (c->anchor & (AnchorTop | AnchorBottom)) != (AnchorTop | AnchorBottom)) continue;
+      int n = rows + rowsForHeight(c->at.h + dy) - rowsForHeight(c->at.h);
+      if (n != c->visibleRows) {
+        c->visibleRows = n;
+        mark(id);
+      }
+    }
+  }
+
   void flush() {
     if (!open) return;
     if (dirty.empty() && !captionDirty && !menuDirty && !timerDirty) return;
@@ -738,6 +755,7 @@ struct Window::Impl {
       if (in.event == Event::Sized) {
         state.at.w = in.w;
         state.at.h = in.h;
+        growLists(in.h);
       }
     }
   }
@@ -746,9 +764,11 @@ struct Window::Impl {
 Window::Window(WindowDef def) : impl_(std::make_unique<Impl>()) {
   impl_->state = std::move(def.state);
   impl_->alertKeys = std::move(def.alertKeys);
+  impl_->designH = impl_->state.at.h;
   for (auto& c : def.controls) {
     if (c.state.kind == ControlKind::List && c.state.visibleRows == 0)
       c.state.visibleRows = rowsForHeight(c.state.at.h);
+    if (c.state.kind == ControlKind::List) impl_->designRows[c.state.id] = c.state.visibleRows;
     if (c.binding) impl_->use[c.state.id] = std::move(c.binding);
     impl_->state.controls.push_back(std::move(c.state));
   }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <set>
 
 #include "runtime/ui/backend.h"
 
@@ -51,6 +52,38 @@ const char* eventName(Event e) {
 int rowsForHeight(int heightDlu) {
   // A row is one line of the font (8 DLU) plus its spacing; the header takes one row.
   return std::max(1, heightDlu / 10 - 1);
+}
+
+WindowDef& WindowDef::followResize() {
+  state.resizable = true;
+  auto encloses = [](const Rect& a, const Rect& b) {
+    return a.x <= b.x && a.y <= b.y && a.x + a.w >= b.x + b.w && a.y + a.h >= b.y + b.h;
+  };
+  std::set<int> parents;
+  for (auto& c : controls) parents.insert(c.state.parent);
+  for (int p : parents) {
+    const ControlState* body = nullptr;
+    for (ControlKind k : {ControlKind::List, ControlKind::Sheet}) {
+      for (auto& c : controls)
+        if (c.state.parent == p && c.state.kind == k && (!body || c.state.at.w * c.state.at.h > body->at.w * body->at.h))
+          body = &c.state;
+      if (body || p != 0) break;  // inside a tab only a list leads
+    }
+    if (!body) continue;
+    const Rect b = body->at;
+    int bottom = b.y + b.h;
+    for (auto& c : controls)  // what encloses the body (the sheet round a list) stretches with it
+      if (c.state.parent == p && &c.state != body && encloses(c.state.at, b)) bottom = std::max(bottom, c.state.at.y + c.state.at.h);
+    for (auto& c : controls) {
+      ControlState& s = c.state;
+      if (s.parent != p || s.anchor || s.kind == ControlKind::Tab) continue;
+      const Rect& r = s.at;
+      if (&s == body || encloses(r, b)) s.anchor = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
+      else if (r.y >= bottom) s.anchor = AnchorBottom | (r.x >= b.x + b.w / 2 ? AnchorRight : AnchorLeft);
+      else if (r.x >= b.x + b.w) s.anchor = AnchorTop | AnchorRight;
+    }
+  }
+  return *this;
 }
 
 namespace uidetail {

@@ -286,6 +286,12 @@ struct WindowDef {
     return *this;
   }
   WindowDef& status(std::vector<std::string> s) { state.status = std::move(s); return *this; }
+  // The shared window resizer: the window may grow, and every control that names no anchors
+  // of its own follows as a list or form window should: the largest list (or, with none, the
+  // sheet) and whatever encloses it stretch, the controls below it move down (those in its right
+  // half also right), the controls beside it move right. Inside a tab the tab's own largest list
+  // does the same.
+  WindowDef& followResize();
 };
 
 // Declaration helpers, one per kind of window and control.

@@ -66,6 +66,8 @@ TEST_F(Ajustes, RestaSubtractsEachPairsSpanFromItsSlot) {
        con(dia(7, LUNES), {T(7, 0), T(7, 30), T(11, 0), T(11, 10), T(18, 0), T(19, 0), T(20, 0), T(23, 0)},
            {T(8, 0), 0, T(3, 0)}),
        {T(7, 30), 0, T(2, 0)}},
+      {"a reversed pair subtracts nothing", con(dia(8, LUNES), {T(14, 0), T(13, 0)}, {T(8, 0), 0, 0}), {T(8, 0), 0, 0}},
+      {"an equal pair subtracts nothing", con(dia(9, LUNES), {T(13, 0), T(13, 0)}, {T(8, 0), 0, 0}), {T(8, 0), 0, 0}},
   };
   seed(files::RESUMEN, RES, ins(casos));
   RESTATTCHECADASFH();
@@ -77,6 +79,10 @@ TEST_F(Ajustes, RestaSubtractsEachPairsSpanFromItsSlot) {
                 ",,", "RestaTTChecadasFH,Inicia,", "RestaTTChecadasFH,OpenFiles,RESUMEN    = .\\RESUMEN.DB",
                 "RestaTTChecadasFH,c/registro,No se resta: el tiempo trabajado quedaria en 0 o menos. Empleado = 5 "
                 "Fecha = 01/04/2024 Horario = 1 Tiempo = 360001 Checadas = 1080000",
+                "RestaTTChecadasFH,c/registro,Checadas invertidas: la segunda no es posterior a la primera, no se "
+                "usan. Empleado = 8 Fecha = 01/04/2024 Horario = 1",
+                "RestaTTChecadasFH,c/registro,Checadas invertidas: la segunda no es posterior a la primera, no se "
+                "usan. Empleado = 9 Fecha = 01/04/2024 Horario = 1",
                 "RestaTTChecadasFH,Termina,", ",,"}));
 }
 
@@ -96,6 +102,8 @@ TEST_F(Ajustes, SumaSetsSlotsFromTheirPairs) {
       {"eight punches change slots 1 to 3 only", ocho, {SPAN(1, 0), SPAN(2, 0), SPAN(3, 0)}},
       {"a start without an end is a schedule", medio, {T(8, 0), 0, 0}},
       {"a lone punch sets nothing", con(libre(6, LUNES), {T(9, 0)}, {T(4, 0), 0, 0}), {T(4, 0), 0, 0}},
+      {"a reversed pair stores nothing", con(libre(7, LUNES), {T(17, 0), T(9, 0), T(13, 0), T(13, 0)}, {T(4, 0), T(1, 0), 0}),
+       {T(4, 0), T(1, 0), 0}},
   };
   seed(files::RESUMEN, RES, ins(casos));
   SUMATTCONCHECADASFH();
@@ -103,6 +111,10 @@ TEST_F(Ajustes, SumaSetsSlotsFromTheirPairs) {
   EXPECT_EQ(from(logText(), ",,"),
             (std::vector<std::string>{",,", "SumaTTConChecadasFH,Inicia,",
                                       "SumaTTConChecadasFH,OpenFiles,RESUMEN    = .\\RESUMEN.DB",
+                                      "SumaTTConChecadasFH,c/registro,Checadas invertidas: la segunda no es posterior "
+                                      "a la primera, no se usan. Empleado = 7 Fecha = 01/04/2024 Horario = 1",
+                                      "SumaTTConChecadasFH,c/registro,Checadas invertidas: la segunda no es posterior "
+                                      "a la primera, no se usan. Empleado = 7 Fecha = 01/04/2024 Horario = 2",
                                       "SumaTTConChecadasFH,Termina,", ",,"}));
 }
 

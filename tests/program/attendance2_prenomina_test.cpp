@@ -353,7 +353,10 @@ TEST_F(Periodo, AnExceptionRowWithoutItsPrenomRecordIsSkippedWithAStopBox) {
   auto box = shown();
   ASSERT_EQ(box.size(), 1u);
   EXPECT_TRUE(box[0].stop);
-  EXPECT_EQ(box[0].box.text.rfind("Error Inesperado, Falta registro en RES de 9 Error = ", 0), 0u) << box[0].box.text;
+  EXPECT_EQ(box[0].box.text, "Error Inesperado, Falta registro en RES (1 vez; cada una est\341 en el log)");
+  bool itemLogged = false;
+  for (const auto& l : logText()) itemLogged |= l.rfind("SubeExcepciones,c/registro,Error Inesperado, Falta registro en RES de 9 Error = ", 0) == 0;
+  EXPECT_TRUE(itemLogged);
   EXPECT_EQ(GLO.STATUS.clip(), "OK");
 }
 
@@ -393,6 +396,26 @@ TEST_F(Periodo, AFileThatCannotBeOpenedOrCreatedSetsBad) {
     EXPECT_NE(box[0].box.text.find(c.boxStart), std::string::npos) << box[0].box.text;
     for (files::File* f : {&files::RESUMEN, &files::PRENOM, &files::EXCEPCION}) EXPECT_FALSE(f->isOpen()) << f->name();
     EXPECT_EQ(PRENOM_USED.load() + EXCEPCION_USED.load() + EMPLEADO_USED.load(), 0);
+  }
+}
+
+TEST(PrenominaRegistro, CompensaNamesAnEmployeeWithoutSurnamesByItsGivenNames) {
+  struct Case {
+    const char* paterno;
+    const char* materno;
+    const char* nombres;
+    std::string want;
+  } cases[] = {
+      {"PEREZ", "GARCIA DE LA FUENTE", "ANA", std::string("PEREZ") + std::string(21, ' ') + "GARCIA DE LA F"},
+      {"", "", "ANA PEREZ", "ANA PEREZ"},  // as the attendance run adds it
+      {"", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    EMPLEADO_RECORD e{};
+    e.NOMAPELLIDOPATERNO = c.paterno;
+    e.NOMAPELLIDOMATERNO = c.materno;
+    e.NOMBRES = c.nombres;
+    EXPECT_EQ(nombreCompensa(e), c.want) << c.nombres;
   }
 }
 

@@ -109,7 +109,7 @@ TEST_F(AttendanceChecadas, HeaderMismatchMissingExportAndUnopenableFiles) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(b[0].box.text, "Error !  Formato inv\341lido. El sexto campo debe ser Excepci\363n y es: Excepcion");
   EXPECT_TRUE(cinout().empty());
-  EXPECT_EQ(GLO.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");  // the run stops; CINOUT keeps what it had
   EXPECT_TRUE(logged("ProcesaCInCOut,Termina,"));
 
   std::filesystem::remove(dir.path / "Data" / "CHECADAS.CSV");
@@ -189,6 +189,69 @@ TEST_F(AttendanceChecadas, PunchesFillTheEightSlotsOfTheirDay) {
   for (const auto& e : dump(files::EMPLEADO)) EXPECT_EQ(e.rfind("EMP=", 0), 0u) << e;
   EXPECT_TRUE(logged("CargaCInCOut,OpenFiles,RESUMEN = .\\RESUMEN.DB"));
   EXPECT_TRUE(logged("CargaCInCOut,Termina,"));
+}
+
+TEST_F(AttendanceChecadas, AfternoonPunchesInBothLayoutsAndDateOrders) {
+  struct Case {
+    bool v2011, monthFirst;
+    std::string hora;
+    std::string kept;  // "day time"
+  } cases[] = {
+      {false, false, "01/04/2024 01:30:00 p.m.", "1 13:30"}, {false, false, "01/04/2024 01:30:00 P.M.", "1 13:30"},
+      {false, true, "04/01/2024 01:30:00 p.m.", "1 13:30"},  {false, true, "04/01/2024 01:30:00 P.M.", "1 13:30"},
+      {true, false, "01/04/2024 01:30:00 p.m.", "1 13:30"},  {true, false, "01/04/2024 01:30:00 P.M.", "1 13:30"},
+      {true, true, "04/01/2024 01:30:00 p.m.", "1 13:30"},   {true, true, "04/01/2024 12:30:00 P.M.", "1 12:30"},
+      {false, false, "01/04/2024 12:10:00 a.m.", "1 00:10"}, {true, true, "04/01/2024 13:30:00", "1 13:30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hora + (c.v2011 ? " 2011" : " older") + (c.monthFirst ? " m/d/a" : " d/m/a"));
+    GLO.VERSIONTQ = c.v2011 ? "2011" : "";
+    GLO.FORMATOFECHA = c.monthFirst ? "m/d/a" : "d/m/a";
+    if (c.v2011)
+      run({}, {"1001;" + c.hora + ";INVALID"}, "Empleado;Hora;Excepci\363n");
+    else
+      run({}, {checada("1001", c.hora, "")});
+    EXPECT_EQ(cinout(), (std::vector<std::string>{"1001 " + c.kept + (c.v2011 ? " INVALID" : " ")}));
+  }
+}
+
+TEST_F(AttendanceChecadas, TooLongNumbersAndUnreadableDatesAreLoggedByLineAndCountedOnce) {
+  for (bool v2011 : {false, true}) {
+    SCOPED_TRACE(v2011 ? "2011" : "older");
+    GLO.VERSIONTQ = v2011 ? "2011" : "";
+    auto line = [v2011](const std::string& num, const std::string& hora) {
+      return v2011 ? num + ";" + hora + ";INVALID" : checada(num, hora, "");
+    };
+    run({}, {line("1000000103", "01/04/2024 10:00"), line("103", "01/04/2024 10:05"), line("12345678901", "01/04/2024 10:10"),
+             line("103", "31/02/2024 10:15")},
+        v2011 ? "Empleado;Hora;Excepci\363n" : kChecadasHeader);
+    // Neither long number lands on employee 103.
+    EXPECT_EQ(cinout(), (std::vector<std::string>{"103 1 10:05" + std::string(v2011 ? " INVALID" : " "),
+                                                  "103 0 10:15" + std::string(v2011 ? " INVALID" : " ")}));
+    EXPECT_TRUE(logged("ProcesaCInCOut,Lee Linea,Linea 2: el numero de empleado no cabe en 9 digitos = 1000000103"));
+    EXPECT_TRUE(logged("ProcesaCInCOut,Lee Linea,Linea 4: el numero de empleado no cabe en 9 digitos = 12345678901"));
+    EXPECT_TRUE(logged("ProcesaCInCOut,Lee Linea,Linea 5: fecha ilegible = 31/02/2024 10:15"));
+    auto b = shown();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].box.text, "Lineas con numero de empleado de mas de 9 digitos: no se procesan (2 veces; cada una est\341 en el log)");
+    EXPECT_EQ(b[1].box.text, "Fechas ilegibles en CHECADAS.CSV (1 vez; cada una est\341 en el log)");
+  }
+}
+
+TEST_F(AttendanceChecadas, PunchesThatCannotBeStoredGiveOneBoxForTheRun) {
+  // A folder where CINOUT should be: it can be neither re-created nor opened.
+  std::filesystem::create_directories(dir.path / "CINOUT.DB");
+  std::vector<std::string> p;
+  for (int i = 0; i < 20; ++i) p.push_back(checada("1001", "01/04/2024 1" + std::to_string(i % 10) + ":00", ""));
+  run({}, p);
+  EXPECT_EQ(GLO.STATUS.clip(), "OK");
+  auto b = shown();
+  ASSERT_EQ(b.size(), 3u);  // cannot create, cannot open, and one for the 20 punches
+  EXPECT_TRUE(b[2].stop);
+  EXPECT_EQ(b[2].box.text.rfind("Error al agregar en CInOut (20 veces;", 0), 0u) << b[2].box.text;
+  std::size_t lines = 0;
+  for (const auto& l : logText()) lines += l.rfind("ProcesaCInCOut,ClasificaReg,Error al agregar en CInOut. Empleado = 1001", 0) == 0;
+  EXPECT_EQ(lines, 20u);
 }
 
 }  // namespace

@@ -117,7 +117,11 @@ TEST(AttendanceDailyHeader, OlderLayoutStopsAtTheFirstWrongColumn) {
 TEST(AttendanceDailyHeader, The2011HeaderNamesItsColumns) {
   auto h = checkResumenHeader2011(resumenFields2011("Empleado;nombre; Fecha ;ENTRA;Hora;Excepcion;x;;TieExt;Empleado"));
   ASSERT_EQ(h.column.size(), 29u);
-  EXPECT_EQ(h.column[1], 10);  // a later Empleado wins
+  EXPECT_EQ(h.column[1], 10);  // a later Empleado wins, and the earlier one is reported
+  ASSERT_EQ(h.repeated.size(), 1u);
+  EXPECT_EQ(h.repeated[0].i, 1);
+  EXPECT_EQ(resumenNames2011()[static_cast<std::size_t>(h.repeated[0].name)], "Empleado");
+  EXPECT_EQ(h.repeated[0].kept, 10);
   EXPECT_EQ(h.column[3], 2);
   EXPECT_EQ(h.column[5], 3);
   EXPECT_EQ(h.column[7], 4);   // ENTRA is the leading part of Entrada
@@ -127,6 +131,18 @@ TEST(AttendanceDailyHeader, The2011HeaderNamesItsColumns) {
   EXPECT_EQ(h.unknown[0].i, 6);
   EXPECT_EQ(h.unknown[0].field, "EXCEPCION");
   EXPECT_EQ(h.unknown[1].field, "X");
+  // The name itself wins over a leading part, wherever each stands; the part is reported.
+  for (const char* line : {"Horario;Hora;Entrada", "Hora;Horario;Entrada"}) {
+    SCOPED_TRACE(line);
+    auto hh = checkResumenHeader2011(resumenFields2011(line));
+    int horario = std::string(line).rfind("Horario", 0) == 0 ? 1 : 2;
+    EXPECT_EQ(hh.column[6], horario);
+    EXPECT_EQ(hh.column[7], 3);
+    ASSERT_EQ(hh.repeated.size(), 1u);
+    EXPECT_EQ(hh.repeated[0].field, "HORA");
+    EXPECT_EQ(hh.repeated[0].kept, horario);
+    EXPECT_TRUE(hh.unknown.empty());
+  }
   EXPECT_EQ(resumenLabels2011()[0], "P:Consecutivo   = ");
   EXPECT_EQ(resumenLabels2011()[18], "P:Excepcion     = ");
   EXPECT_EQ(resumenLabels2011()[19], "P:Debec_Entrada = ");
@@ -176,14 +192,68 @@ TEST(AttendancePunchLine, HeadersAndTheTimeOfAPunch) {
       {"01/04/2024", false, false, DATE(4, 1, 2024), 0},
       {"basura", false, false, 0, 0},
       {"", false, true, 0, 0},
+      // Afternoon markers in any letter case, both layouts and both date orders.
+      {"01/04/2024 12:30:00 p.m.", false, false, DATE(4, 1, 2024), hm(12, 30)},
+      {"01/04/2024 01:30:00 p.m.", false, false, DATE(4, 1, 2024), hm(13, 30)},
+      {"01/04/2024 01:30:00 P.M.", false, true, DATE(4, 1, 2024), hm(13, 30)},
+      {"01/04/2024 1:30:00 p.m.", false, true, DATE(4, 1, 2024), hm(13, 30)},
+      {"04/01/2024 01:30:00 p.m.", true, false, DATE(4, 1, 2024), hm(13, 30)},
+      {"04/01/2024 01:30:00 P.M.", true, false, DATE(4, 1, 2024), hm(13, 30)},
+      {"04/01/2024 01:30:15 p.m.", true, true, DATE(4, 1, 2024), makeTime(13, 30, 15)},
+      {"4-1-2024 1:30:15 PM", true, true, DATE(4, 1, 2024), makeTime(13, 30, 15)},
+      {"04/01/2024 12:10:00 a.m.", true, false, DATE(4, 1, 2024), hm(0, 10)},
+      {"01/04/2024 12:10:00 A.M.", false, true, DATE(4, 1, 2024), hm(0, 10)},
+      {"04/01/2024 07:55:31", true, true, DATE(4, 1, 2024), makeTime(7, 55, 31)},  // 24-hour texts as they were
+      {"04/01/2024 07:55", true, false, DATE(4, 1, 2024), hm(7, 55)},
+      {"01/04/2024 07:55 x.m.", false, false, DATE(4, 1, 2024), 0},
   };
   for (const Case& c : cases) {
     Date d = -1;
     Time t = -1;
     punchDateTime(c.hora, c.monthFirst, c.rule2011, d, t);
-    EXPECT_EQ(d, c.date) << c.hora;
-    EXPECT_EQ(t, c.time) << c.hora;
+    EXPECT_EQ(d, c.date) << c.hora << " month first " << c.monthFirst << " 2011 " << c.rule2011;
+    EXPECT_EQ(t, c.time) << c.hora << " month first " << c.monthFirst << " 2011 " << c.rule2011;
   }
+
+  // Dates that cannot be, and dates outside 1900-2099, are unreadable and say so.
+  struct Bad {
+    std::string hora;
+    bool monthFirst;
+    DateFault fault;
+  } bad[] = {{"31/02/2024 08:00", false, DateFault::Invalid}, {"00/00/0000 08:00", false, DateFault::Invalid},
+             {"31/12/9999 08:00", false, DateFault::Invalid}, {"12/31/1899 08:00", true, DateFault::Invalid},
+             {"", true, DateFault::Empty},                     {"01/04/2024 08:00", false, DateFault::None}};
+  for (const Bad& b : bad) {
+    Date d = -1;
+    Time t = -1;
+    DateFault fault = DateFault::None;
+    punchDateTime(b.hora, b.monthFirst, false, d, t, fault);
+    EXPECT_EQ(fault, b.fault) << b.hora;
+    if (b.fault != DateFault::None) {
+      EXPECT_EQ(d, 0) << b.hora;
+    }
+  }
+}
+
+TEST(AttendanceExportValues, EmployeeNumbersTooLongAreRefusedNeverCutOrWrapped) {
+  struct Case {
+    std::string field;
+    bool fits;
+    std::int64_t value;
+  } cases[] = {{"999999999", true, 999999999}, {"1000000103", false, 0}, {"0000000103", true, 103},
+               {" 12345678901 ", false, 0},   {"ABC", true, 0},         {"", true, 0}};
+  for (const Case& c : cases) {
+    Decimal<9, 0> n;
+    EXPECT_EQ(employeeNumber(c.field, n), c.fits) << c.field;
+    EXPECT_EQ(n.toInt(), c.value) << c.field;
+  }
+  // The older layout's 9-character column does not cut the number before it is read.
+  ResLine l = resumenLine(resumenFieldsOld("1000000103;ANA;01/04/2024"), {});
+  EXPECT_FALSE(l.numFits);
+  l = resumenLine(resumenFieldsOld("103;ANA;31/12/9999"), {});
+  EXPECT_TRUE(l.numFits);
+  EXPECT_EQ(l.FECHA, 0);
+  EXPECT_EQ(l.fechaFault, DateFault::Invalid);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "attendance/poleo.h"
+#include "attendance/exports.h"
+#include "attendance/stepcommon.h"
+#include "runtime/core/text.h"
 #include "tests/program/attendance_support.h"
 
 namespace tq {
@@ -25,6 +28,10 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
       "EMP=1001 FECHA=01/04/2024 DEPTO=VENTAS TTTRAB=09:00:00 TIMETABLE=NORMAL ENTRA[1]=08:00:00 SALE[1]=17:00:00 "
       "ENTRADA[1]=08:00:00 SALIDA[1]=17:00:00 NORMAL[1]=1 TIEMPOREAL[1]=1 JORNADA[1]=09:00:00 CENT[1]=S CENT[2]=0 CENT[3]=0 CSAL[1]=S "
       "CSAL[2]=0 CSAL[3]=0 NDIAS[1]=1 TIEMPOTRABAJADO[1]=09:00:00 DIATRABAJO[1]=1";
+  Dia almacen;
+  almacen.depto = "ALMAC\xC9N";
+  std::string wantAlmacen = wantDay;
+  wantAlmacen.replace(wantAlmacen.find("VENTAS"), 6, "ALMAC\xC9N");
   struct Case {
     const char* what;
     std::string bytes;
@@ -36,6 +43,11 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
        kResumenHeader + CRLF + day + ";" + std::string(400, 'x') + CRLF,
        {wantDay},
        {"ProcesaRESUMEN,Lee Linea,Linea 2 de mas de 300 caracteres: se corta"},
+       0},
+      {"a line longer than any export line is refused",
+       kResumenHeader + CRLF + day + ";" + std::string(5000, 'x') + CRLF + day + CRLF,
+       {wantDay},
+       {"ProcesaRESUMEN,Lee Linea,Linea 2 de mas de 4096 bytes: no se procesa"},
        0},
       {"missing fields read as empty",
        kResumenHeader + CRLF + "1001;ANA PEREZ;01/04/2024;NORMAL;08:00" + CRLF,
@@ -56,7 +68,9 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
       {"binary garbage", kGarbage + "\n" + kGarbage + CRLF, {}, {"ProcesaRESUMEN,Termina,"}, 1},
       {"garbage after a good header", kResumenHeader + CRLF + kGarbage + CRLF + day + CRLF, {wantDay},
        {"ProcesaRESUMEN,ActualizaEmpleados,Lineas con Empleado 0: no se dan de alta en EMPLEADOS"}, 0},
-      {"a byte-order mark is a header mismatch", "\xEF\xBB\xBF" + kResumenHeader + CRLF + day + CRLF, {}, {}, 1},
+      {"a byte-order mark: UTF-8 text", "\xEF\xBB\xBF" + toUtf8(kResumenHeader) + CRLF + day + CRLF, {wantDay}, {}, 0},
+      {"UTF-8 text without a mark", toUtf8(kResumenHeader) + CRLF + toUtf8(almacen.line()) + CRLF, {wantAlmacen}, {}, 0},
+      {"a header mismatch leaves RESUMEN as it was", "No-AC.;Nombre;Hora" + CRLF + CRLF, {wantAlmacen}, {}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -67,7 +81,7 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
     GLO.FECFIN = 0;
     rawFile("RESUMEN.CSV", c.bytes);
     PROCESARESUMEN();
-    EXPECT_EQ(GLO.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), c.stopBoxes ? "SALIR" : "OK");  // a header mismatch stops the run
     EXPECT_EQ(dump(files::RESUMEN), c.records);
     for (const auto& l : c.logLines) EXPECT_TRUE(logged(l)) << l;
     EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,"));
@@ -75,6 +89,52 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
     for (const auto& b : shown()) stops += b.stop;
     EXPECT_EQ(stops, c.stopBoxes);
   }
+}
+
+TEST_F(AttendanceHostile, OnlyRegularFilesAreReadAsExports) {
+  // An endless device would hang the run; a folder never reads.
+  for (bool device : {true, false}) {
+    SCOPED_TRACE(device ? "/dev/zero" : "a folder");
+    auto path = dir.path / "Data" / "RESUMEN.CSV";
+    std::filesystem::remove_all(path);
+    if (device)
+      std::filesystem::create_symlink("/dev/zero", path);
+    else
+      std::filesystem::create_directory(path);
+    boxes->rec->clear();
+    PROCESARESUMEN();
+    EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
+    auto b = shown();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].box.text.rfind("Error a al abrir RESUMEN.CSV = .\\Data\\RESUMEN.CSV", 0), 0u) << b[0].box.text;
+  }
+}
+
+TEST_F(AttendanceHostile, AnEndlessLineIsReadInBoundedPiecesAndRefusedOnce) {
+  // A megabyte without a line end between two good lines.
+  rawFile("RESUMEN.CSV", "uno\r\n" + std::string(1 << 20, 'x') + "\r\ndos\r\n");
+  GLO.PROCESO = "ProcesaRESUMEN";
+  files::AsciiFile csv(".\\Data\\RESUMEN.CSV", RESUMENCSV_LINEA);
+  ASSERT_TRUE(openExport(csv));
+  ExportReader reader(csv, RESUMENCSV_LINEA);
+  std::string line;
+  ASSERT_EQ(reader.next(line, 1), 0);
+  EXPECT_EQ(line, "uno");
+  std::int64_t pieces = 0, bytes = 0;
+  for (;;) {
+    ASSERT_EQ(reader.next(line, 2), 0);
+    if (!reader.piece()) break;
+    EXPECT_LE(reader.bytes(), EXPORT_LINE_MOST + 1);  // every call ends soon: the pass sees Cancel
+    EXPECT_EQ(reader.firstPiece(), pieces == 0);
+    ++pieces;
+    bytes += reader.bytes();
+  }
+  EXPECT_EQ(line, "dos");
+  EXPECT_EQ(bytes, (1 << 20) + 2);
+  EXPECT_GT(pieces, 200);
+  EXPECT_EQ(reader.next(line, 4), static_cast<int>(RecordNotAvailableErr));
+  csv.close();
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Lee Linea,Linea 2 de mas de 4096 bytes: no se procesa"));
 }
 
 TEST_F(AttendanceHostile, PunchExports) {
@@ -91,7 +151,7 @@ TEST_F(AttendanceHostile, PunchExports) {
        {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00 STATUS=Entrada NSTATUS=Entrada OPERACION=Normal"}, 0},
       {"missing fields", kChecadasHeader + CRLF + "1001;ANA;01/04/2024 10:00" + CRLF,
        {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00"}, 0},
-      {"binary garbage", kGarbage + CRLF + kGarbage, {}, 1},
+      {"binary garbage leaves CINOUT as it was", kGarbage + CRLF + kGarbage, {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00"}, 1},
       {"garbage after a good header", kChecadasHeader + "\n" + kGarbage + "\n" + punch,
        {"NSTATUS=\x7F EXCEPCION=31/02/2024 OPERACION=99:99",
         "EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00 STATUS=Entrada NSTATUS=Entrada OPERACION=Normal"},
@@ -103,13 +163,13 @@ TEST_F(AttendanceHostile, PunchExports) {
     boxes->rec->clear();
     rawFile("CHECADAS.CSV", c.bytes);
     PROCESACINCOUT();
-    EXPECT_EQ(GLO.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), c.stopBoxes ? "SALIR" : "OK");
     EXPECT_EQ(dump(files::CINOUT), c.records);
     std::size_t stops = 0;
     for (const auto& b : shown()) stops += b.stop;
     EXPECT_EQ(stops, c.stopBoxes);
     CARGACINOUT();
-    EXPECT_EQ(GLO.STATUS.clip(), "OK");
+    EXPECT_EQ(GLO.STATUS.clip(), c.stopBoxes ? "SALIR" : "OK");
   }
 }
 

@@ -1,8 +1,10 @@
 // Step 1: the daily results export into RESUMEN, EMPLEADO and the period.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "attendance/poleo.h"
 #include "common/datetext.h"
+#include "runtime/core/text.h"
 #include "tests/program/attendance_support.h"
 
 namespace tq {
@@ -70,16 +72,84 @@ TEST_F(AttendanceResumen, AnEmployeeFileThatCannotBeOpenedIsBad) {
   EXPECT_TRUE(records().empty());
 }
 
-TEST_F(AttendanceResumen, AHeaderMismatchLeavesAnEmptyFileAndTheRunGoesOn) {
+TEST_F(AttendanceResumen, AHeaderMismatchLeavesResumenAsItWasAndStopsTheRun) {
+  run({Dia().line()});
+  ASSERT_EQ(records().size(), 1u);
+  boxes->rec->clear();
+  W("INICIA", "", "", 0);
+  GLO.FECINI = PERIODO_INICIO_VACIO;
+  GLO.FECFIN = 0;
   exportFile("RESUMEN.CSV", {"No-AC.;Nombre;Fecha;Horario", Dia().line()});
   PROCESARESUMEN();
-  EXPECT_EQ(GLO.STATUS.clip(), "OK");
+  EXPECT_EQ(GLO.STATUS.clip(), "SALIR");
+  EXPECT_TRUE(logged("ProcesaRESUMEN,ChecaEncabezado,NO CONTINUA con el proceso de Poleo, se detiene"));
   auto b = shown();
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(b[0].stop);
   EXPECT_EQ(b[0].box.text, "Error !  Formato inv\341lido. El cuarto campo debe ser TablaHoraria y es: Horario");
-  EXPECT_TRUE(records().empty());
+  EXPECT_EQ(records().size(), 1u);  // the day of the run before, not an empty file
   EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,Glo:FecIni = 31/12/9999"));
+}
+
+TEST_F(AttendanceResumen, LinesWithoutADateOrAReadableOneOrANumberThatFitsAreCountedInOneBoxEach) {
+  run({dia([](Dia& d) { d.fecha = ""; }), dia([](Dia& d) { d.num = "1002", d.fecha = ""; }),
+       dia([](Dia& d) { d.num = "1003", d.fecha = "31/02/2024"; }), dia([](Dia& d) { d.num = "1004", d.fecha = "31/12/9999"; }),
+       dia([](Dia& d) { d.num = "1005", d.fecha = "1/4/24 x"; }), dia([](Dia& d) { d.num = "1000000103"; }),
+       dia([](Dia& d) { d.num = "103", d.fecha = "02/04/2024"; })});
+  EXPECT_TRUE(logged("dd_mm_aaaa,Proceso,Longitud de Fecha desconocida =  Len = 0 Linea 2"));
+  EXPECT_TRUE(logged("dd_mm_aaaa,Proceso,Longitud de Fecha desconocida =  Len = 0 Linea 3"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Lee Linea,Linea 4: fecha ilegible = 31/02/2024"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Lee Linea,Linea 5: fecha ilegible = 31/12/9999"));
+  EXPECT_TRUE(logged("dd_mm_aaaa,Proceso,Longitud de Fecha desconocida = 1/4/24 x Len = 8 Linea 6") ||
+              logged("ProcesaRESUMEN,Lee Linea,Linea 6: fecha ilegible = 1/4/24 x"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Lee Linea,Linea 7: el numero de empleado no cabe en 9 digitos = 1000000103"));
+  std::vector<std::string> texts;
+  for (const auto& b : shown()) texts.push_back(b.box.text);
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Lineas de RESUMEN.CSV sin fecha (2 veces; cada una est\341 en el log)",
+                       "Fechas ilegibles en RESUMEN.CSV (3 veces; cada una est\341 en el log)",
+                       "Lineas con numero de empleado de mas de 9 digitos: no se procesan (1 vez; cada una est\341 en el log)"}));
+  // 9999 does not widen the period, and the long number lands on nobody.
+  EXPECT_EQ(GLO.FECINI, DATE(4, 2, 2024));
+  EXPECT_EQ(GLO.FECFIN, DATE(4, 2, 2024));
+  EMPLEADO_RECORD e;
+  EXPECT_FALSE(employee(100000010, e));  // what a cut to 9 characters would give
+  std::size_t of103 = 0;
+  for (const RESUMEN_RECORD& r : records()) of103 += r.EMP.toInt() == 103;
+  EXPECT_EQ(of103, 1u);
+}
+
+TEST_F(AttendanceResumen, APeriodThatCannotBeStoredIsBadAndSaysSo) {
+  // Another station holds the company file for longer than the lock time-out.
+  auto other = files::ShareLock::acquire(mapPath(files::GENERALES.name()), files::Exclusive);
+  ASSERT_TRUE(other);
+  run({Dia().line()});
+  other.reset();
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
+  auto b = shown();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(b[0].stop);
+  EXPECT_EQ(b[0].box.text.rfind("No se pudo guardar el periodo en Generales: Al Abrir Generales. Error = ", 0), 0u);
+  EXPECT_NE(dump(files::GENERALES)[0].find("FECINI=01/03/2024"), std::string::npos);
+}
+
+TEST_F(AttendanceResumen, AReadOnlyEmployeeFileFailsAtItsOpen) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
+  std::filesystem::permissions(dir.path / "EMPLEADO.DB", std::filesystem::perms::owner_read);
+  run({Dia().line()});
+  EXPECT_EQ(GLO.STATUS.clip(), "BAD");
+  auto b = shown();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_NE(b[0].box.text.find("Error al abrir Empleado: .\\EMPLEADO.DB Access Denied"), std::string::npos) << b[0].box.text;
+}
+
+TEST_F(AttendanceResumen, A2011ExportInUtf8IsReadAsUtf8EvenWithoutAccentsInItsHeader) {
+  GLO.VERSIONTQ = "2011";
+  exportFile("RESUMEN.CSV", {"Empleado;Nombre;Fecha", "1001;ANA;01/04/2024", "1002;" + toUtf8("MU\321OZ") + ";01/04/2024"});
+  PROCESARESUMEN();
+  EMPLEADO_RECORD e;
+  ASSERT_TRUE(employee(1002, e));
+  EXPECT_EQ(e.NOMBRES.clip(), "MU\321OZ");
 }
 
 TEST_F(AttendanceResumen, HeaderOnlyLogsTheResetPeriodAndKeepsTheStoredOne) {
@@ -202,29 +272,46 @@ TEST_F(AttendanceResumen, TheDayRecordOfAGroup) {
 
 TEST_F(AttendanceResumen, EarlyArrivalCountsAsOvertime) {
   GLO.SUMAENTRADAATE = "S";
-  auto early = [](std::string jornada) {
-    return dia([jornada](Dia& d) {
-      d.entrada = "07:40";
-      d.trabajado = "09:20";
-      d.extra = "";
-      d.jornada = jornada;
-    });
+  // Schedule 08:00-17:00 (span 9:00) unless a case says otherwise.
+  struct Case {
+    const char* what;
+    std::string entrada, trabajado, extra, jornada, fecha, entra, sale;
+    Time overtime;
+    bool keptLogged;
+  } cases[] = {
+      {"early, no overtime, day length 00:00", "07:40", "09:20", "", "00:00", "01/04/2024", "08:00", "17:00", makeTime(0, 20), false},
+      {"early, no overtime, a day length", "07:40", "09:20", "", "09:00", "01/04/2024", "08:00", "17:00", 0, false},
+      {"early with the clock's overtime", "07:40", "09:50", "00:30", "09:00", "01/04/2024", "08:00", "17:00", makeTime(0, 50), false},
+      {"late arrival keeps the clock's overtime", "08:15", "09:30", "00:45", "09:00", "01/04/2024", "08:00", "17:00", makeTime(0, 45), false},
+      {"on time keeps the clock's overtime", "08:00", "09:50", "00:30", "09:00", "01/04/2024", "08:00", "17:00", makeTime(0, 30), false},
+      {"a result of 0 or less keeps the clock's", "07:50", "08:30", "00:30", "09:00", "01/04/2024", "08:00", "17:00", makeTime(0, 30), true},
+      {"a scheduled Sunday on time", "09:00", "10:00", "10:00", "09:00", "07/04/2024", "09:00", "18:00", makeTime(10, 0), false},
   };
-  run({early("00:00")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    W("INICIA", "", "", 0);
+    run({dia([&c](Dia& d) {
+      d.entrada = c.entrada, d.trabajado = c.trabajado, d.extra = c.extra, d.jornada = c.jornada;
+      d.fecha = c.fecha, d.entra = c.entra, d.sale = c.sale;
+    })});
+    auto r = records();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].TIEMPOEXTRA[1], c.overtime);
+    EXPECT_EQ(r[0].TTEXT, c.overtime);  // the day total agrees with the slot
+    bool logged = false;
+    for (const auto& l : logText())
+      if (l.find("Entrada anticipada sin tiempo extra") != std::string::npos && l.find("Empleado = 1001") != std::string::npos)
+        logged = true;
+    EXPECT_EQ(logged, c.keptLogged);
+  }
+
+  // A later slot with overtime gets its own early minutes; the total is the sum of the slots.
+  run({dia([](Dia& d) { d.entrada = "07:40", d.trabajado = "09:20", d.jornada = "00:00"; }),
+       dia([](Dia& d) { d.entra = "18:00", d.entrada = "17:50", d.extra = "00:30"; })});
   auto r = records();
   ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].TIEMPOEXTRA[1], makeTime(0, 20));
-  EXPECT_EQ(r[0].TTEXT, 0);  // the total keeps the sum taken before
-  run({early("09:00")});
-  r = records();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].TIEMPOEXTRA[1], 0);
-  // Later slots with overtime add their early minutes to the total only.
-  run({early("09:00"), dia([](Dia& d) { d.entra = "18:00", d.entrada = "17:50", d.extra = "00:30"; })});
-  r = records();
-  ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].TIEMPOEXTRA[2], makeTime(0, 30));
-  EXPECT_EQ(r[0].TTEXT, makeTime(0, 30) + makeTime(0, 10) - 1);
+  EXPECT_EQ(r[0].TIEMPOEXTRA[2], makeTime(0, 40));
+  EXPECT_EQ(r[0].TTEXT, r[0].TIEMPOEXTRA[1] + r[0].TIEMPOEXTRA[2] + r[0].TIEMPOEXTRA[3]);
 }
 
 TEST_F(AttendanceResumen, EmployeesAreAddedOnceAndNamedWhenTheirNameIsANumber) {

@@ -469,6 +469,26 @@ TEST_F(Browse, IncrementalLocatorBuildsItsTextAndScrollingEmptiesIt) {
   EXPECT_EQ(highlighted(), "PERA");
 }
 
+// '-' and '.' are characters of a name, not the Insert and Delete keys.
+TEST_F(Browse, TypedDashAndDotReachTheLocatorAndNeitherInsertsNorDeletes) {
+  for (const char* k : {"A-1", "A-2", "A.1", "B"}) addItem(k, 1);
+  closeSeed();
+  auto d = itemDecl();
+  d.sorts.clear();
+  d.sort("Por Clave", ITM_KEYCLAVE, BrowseStops::None, BrowseLocator::Incremental);
+  auto m = member(4, d);
+  m.list.update = form("NEW");
+  start(std::move(m));
+  ASSERT_TRUE(typeKeys("A-2"));
+  EXPECT_EQ(highlighted(), "A-2");
+  ASSERT_TRUE(key(0x08));
+  ASSERT_TRUE(key(0x08));
+  ASSERT_TRUE(typeKeys(".1"));
+  EXPECT_EQ(highlighted(), "A.1");
+  EXPECT_TRUE(out.requests.empty());
+  EXPECT_EQ(claves(), (Strings{"A-1", "A-2", "A.1", "B"}));
+}
+
 TEST_F(Browse, ListWithoutAFormWritesNothing) {
   seed(3);
   closeSeed();

@@ -97,6 +97,12 @@ TEST_F(SendEmployees, ADepartmentTheClockCannotHoldIsAnErrorNotAnotherDepartment
   EXPECT_TRUE(logged(",,Error = Numeric value out of range: DEFAULTDEPTID = 70000"));
 }
 
+TEST_F(SendEmployees, AnEmployeeWithoutSurnamesIsNamedByItsGivenNames) {
+  employee(126, "", "", "PEDRO SOLIS", "M", "7");  // as the attendance run adds one
+  send("OK");
+  EXPECT_EQ(user("126").substr(0, 15), "1|PEDRO SOLIS|M");
+}
+
 TEST_F(SendEmployees, CancellingWritesNothing) {
   employee(123, "RUIZ", "DIAZ", "ANA", "F", "12");
   for (const char* answer : {"CANCEL", ""}) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "box_recorder.h"
+#include "session_support.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "runtime/core/error.h"
@@ -43,25 +44,6 @@ std::string scriptPath(const char* name) {
 void writeFile(const std::string& path, const std::string& text) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path, std::ios::binary) << text;
-}
-
-// The log's lines with their date and time masked.
-std::vector<std::string> maskedLog(const std::string& posixPath) {
-  static const std::regex stamp("^\\d\\d/\\d\\d/\\d\\d,\\d\\d:\\d\\d,");
-  std::vector<std::string> out;
-  for (auto& l : testing::crlfLines(testing::readAll(posixPath))) out.push_back(std::regex_replace(l, stamp, "--/--/--,--:--,"));
-  return out;
-}
-
-std::vector<std::string> readLines(const std::string& posixPath) {
-  std::vector<std::string> out;
-  std::ifstream in(posixPath, std::ios::binary);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty() && l[0] == '#') continue;
-    out.push_back(l);
-  }
-  return out;
 }
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -457,23 +439,6 @@ TEST_F(Tools, TheAboutBoxClosesByItselfAfterTwentySeconds) {
 }
 
 // ---- a whole session ---------------------------------------------------------------------------
-
-enum { HOLD_ABRIR = 1, HOLD_CERRAR, HOLD_SALIR };
-
-// Stands for a list of employees on a thread of its own: holds the employee file open.
-void employeeListStandIn() {
-  Window w(ui::window("Lista de Empleados (prueba)", {0, 0, 120, 40})
-               .add(ui::button(HOLD_ABRIR, "Abrir", {5, 5, 35, 14}))
-               .add(ui::button(HOLD_CERRAR, "Cerrar", {45, 5, 35, 14}))
-               .add(ui::button(HOLD_SALIR, "Salir", {85, 5, 30, 14})));
-  w.open();
-  while (w.accept()) {
-    if (w.event() != Event::Accepted) continue;
-    if (w.field() == HOLD_ABRIR && EMPLEADO_USED++ == 0) files::OPEN(files::EMPLEADO, files::SharedAll);
-    if (w.field() == HOLD_CERRAR && EMPLEADO_USED > 0 && --EMPLEADO_USED == 0) files::CLOSE(files::EMPLEADO);
-    if (w.field() == HOLD_SALIR) w.post(Event::CloseWindow);
-  }
-}
 
 TEST_F(StartUp, ASessionOnTheDemoFolderThroughTheToolsMenus) {
   std::string error;

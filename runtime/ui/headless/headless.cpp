@@ -27,15 +27,6 @@ std::string rtrim(std::string_view s) {
   return std::string(s);
 }
 
-bool captionMatches(std::string_view shown, std::string_view want) {
-  std::string w = rtrim(want);
-  if (!w.empty() && w.back() == '*') {
-    w.pop_back();
-    return shown.size() >= w.size() && compareNoCase(shown.substr(0, w.size()), w) == 0;
-  }
-  return compareNoCase(rtrim(shown), w) == 0;
-}
-
 const char* kindName(const ShownWindow& w) {
   if (w.isRequest) {
     switch (w.request.kind) {
@@ -81,6 +72,23 @@ const char* controlKindName(ControlKind k) {
 std::string quoted(std::string_view s) { return "\"" + toUtf8(s) + "\""; }
 
 }  // namespace
+
+bool captionMatches(std::string_view shown, std::string_view want) {
+  std::string w = rtrim(want);
+  if (!w.empty() && w.back() == '*') {
+    w.pop_back();
+    return shown.size() >= w.size() && compareNoCase(shown.substr(0, w.size()), w) == 0;
+  }
+  return compareNoCase(rtrim(shown), w) == 0;
+}
+
+const ShownWindow* findShown(const std::vector<ShownWindow>& all, std::string_view caption) {
+  for (auto it = all.rbegin(); it != all.rend(); ++it) {
+    if (captionMatches(it->caption(), caption)) return &*it;
+    if (it->isRequest && captionMatches(it->request.box.text, caption)) return &*it;
+  }
+  return nullptr;
+}
 
 std::string ShownWindow::caption() const {
   if (!isRequest) return state.caption;
@@ -236,11 +244,6 @@ std::shared_ptr<HeadlessBackend> installHeadless() {
 
 Driver::Driver(std::shared_ptr<HeadlessBackend> backend) : be_(std::move(backend)) {}
 
-bool Driver::fail(std::string msg) {
-  error_ = std::move(msg);
-  return false;
-}
-
 namespace {
 std::string seconds(std::chrono::milliseconds t) {
   std::ostringstream o;
@@ -249,34 +252,34 @@ std::string seconds(std::chrono::milliseconds t) {
 }
 }  // namespace
 
-bool Driver::idle() {
-  if (waitAllIdle(timeout_)) return true;
-  std::string busy;
-  for (auto& t : procedureThreads())
-    if (!t.idle) busy += " " + std::to_string(t.number);
-  return fail("the program did not become idle within " + seconds(timeout_) + " (busy threads:" + busy +
-              "); open windows:\n" + listing());
+bool SessionDriver::idle() {
+  auto deadline = std::chrono::steady_clock::now() + timeout_;
+  while (!settled()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      std::string busy;
+      for (auto& t : procedureThreads())
+        if (!t.idle) busy += " " + std::to_string(t.number);
+      return fail("the program did not become idle within " + seconds(timeout_) + " (busy threads:" + busy +
+                  "); open windows:\n" + listing());
+    }
+    pass(false);
+  }
+  return true;
 }
 
-std::optional<ShownWindow> Driver::find(std::string_view caption) const {
-  auto all = be_->windows();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    if (captionMatches(it->caption(), caption)) return *it;
-    if (it->isRequest && captionMatches(it->request.box.text, caption)) return *it;
-  }
+std::optional<ShownWindow> SessionDriver::find(std::string_view caption) const {
+  auto all = windows();
+  if (const ShownWindow* w = findShown(all, caption)) return *w;
   return std::nullopt;
 }
 
-std::optional<ShownWindow> Driver::waitWindow(std::string_view caption) {
+std::optional<ShownWindow> SessionDriver::waitWindow(std::string_view caption) {
   auto deadline = std::chrono::steady_clock::now() + timeout_;
   for (;;) {
-    if (allIdle()) {
+    bool quiet = settled();
+    if (quiet)
       if (auto w = find(caption)) return w;
-      // Nothing will change by itself: let time move to the next timer.
-      if (!advanceToNextTimer()) waitForChange(std::chrono::milliseconds(20));
-    } else {
-      waitForChange(std::chrono::milliseconds(50));
-    }
+    pass(quiet);
     if (std::chrono::steady_clock::now() >= deadline) {
       fail("wait " + quoted(caption) + ": not met within " + seconds(timeout_) + "; open windows:\n" + listing());
       return std::nullopt;
@@ -284,33 +287,32 @@ std::optional<ShownWindow> Driver::waitWindow(std::string_view caption) {
   }
 }
 
-bool Driver::waitGone(std::string_view caption) {
+bool SessionDriver::waitGone(std::string_view caption) {
   auto deadline = std::chrono::steady_clock::now() + timeout_;
   for (;;) {
-    if (allIdle()) {
-      if (!find(caption)) return true;
-      if (!advanceToNextTimer()) waitForChange(std::chrono::milliseconds(20));
-    } else {
-      waitForChange(std::chrono::milliseconds(50));
-    }
+    bool quiet = settled();
+    if (quiet && !find(caption)) return true;
+    pass(quiet);
     if (std::chrono::steady_clock::now() >= deadline)
       return fail("gone " + quoted(caption) + ": still open after " + seconds(timeout_) + "; open windows:\n" +
                   listing());
   }
 }
 
-bool Driver::waitEnd() {
+bool SessionDriver::waitEnd() {
   auto deadline = std::chrono::steady_clock::now() + timeout_;
   for (;;) {
     if (threadCount() == 0) return true;
-    if (allIdle()) {
-      if (!advanceToNextTimer()) waitForChange(std::chrono::milliseconds(20));
-    } else {
-      waitForChange(std::chrono::milliseconds(50));
-    }
+    pass(settled());
     if (std::chrono::steady_clock::now() >= deadline)
       return fail("end: the program did not end within " + seconds(timeout_) + "; open windows:\n" + listing());
   }
+}
+
+void Driver::pass(bool settledNow) {
+  // Nothing will change by itself: let time move to the next timer.
+  if (settledNow && advanceToNextTimer()) return;
+  waitForChange(std::chrono::milliseconds(settledNow ? 20 : 50));
 }
 
 std::optional<ShownWindow> Driver::target(std::string_view window) {
@@ -323,7 +325,6 @@ std::optional<ShownWindow> Driver::target(std::string_view window) {
   return std::nullopt;
 }
 
-namespace {
 const ControlState* findControl(const WindowState& s, std::string_view name) {
   std::string_view n = name;
   if (!n.empty() && n.front() == '?') n.remove_prefix(1);
@@ -370,7 +371,6 @@ std::string unreachable(const WindowState& s, const ControlState& c) {
   }
   return {};
 }
-}  // namespace
 
 bool Driver::send(const ShownWindow& w, Input in) {
   in.window = w.handle;
@@ -588,9 +588,8 @@ std::string Driver::text(std::string_view window, std::string_view control) cons
   return c ? shownText(*c) : std::string();
 }
 
-std::string Driver::listing() const {
+std::string listWindows(const std::vector<ShownWindow>& all) {
   std::string out;
-  auto all = be_->windows();
   if (all.empty()) return "  (none)\n";
   for (auto& w : all) {
     out += "  thread " + std::to_string(w.thread) + ": " + quoted(w.caption()) + " (" + kindName(w) + ")";
@@ -600,9 +599,8 @@ std::string Driver::listing() const {
   return out;
 }
 
-std::string Driver::dump() const {
+std::string dumpWindows(const std::vector<ShownWindow>& all) {
   std::ostringstream o;
-  auto all = be_->windows();
   if (all.empty()) o << "no windows open\n";
   for (auto& w : all) {
     o << "thread " << w.thread << ": " << kindName(w) << " " << quoted(w.caption());

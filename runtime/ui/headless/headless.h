@@ -63,59 +63,113 @@ class HeadlessBackend : public Backend {
   std::unique_ptr<Impl> impl_;
 };
 
-// Plays the user against the headless backend. Every action first waits until all threads are
-// idle; every failure returns false and leaves the reason in error().
-class Driver {
+std::string listWindows(const std::vector<ShownWindow>& all);  // one line per window
+std::string dumpWindows(const std::vector<ShownWindow>& all);
+
+// What the session runner needs of a backend's driver: the script's actions, each returning false
+// with the reason in error(). The headless driver sends the runtime's events; the Qt one real input.
+class SessionDriver {
  public:
-  explicit Driver(std::shared_ptr<HeadlessBackend> backend);
+  virtual ~SessionDriver() = default;
   void setTimeout(std::chrono::milliseconds t) { timeout_ = t; }
   std::chrono::milliseconds timeout() const { return timeout_; }
   const std::string& error() const { return error_; }
 
-  // Until every procedure thread is idle (timers are not advanced).
+  // Until every procedure thread is idle.
   bool idle();
   // Until a window (or box) with this caption is open and all threads are idle. The caption
   // matches whole, ignoring case and trailing blanks, or as a prefix when it ends with '*'.
-  // While not met and all threads are idle, the virtual clock jumps to the next timer.
   std::optional<ShownWindow> waitWindow(std::string_view caption);
   // Until no window with this caption is open.
   bool waitGone(std::string_view caption);
-  // Until every procedure thread has ended (timers are advanced as needed).
+  // Until every procedure thread has ended.
   bool waitEnd();
 
   // The actions. `window` is a caption as for waitWindow ("" = the topmost window that takes
   // input); `control` a control's name ("PROGRESS:CANCEL", '?' optional), its text without '&'
   // ("Cancel"), a menu item's text, or its number ("#12").
-  bool press(std::string_view window, std::string_view control);
-  bool type(std::string_view window, std::string_view control, std::string_view text);
-  bool check(std::string_view window, std::string_view control, bool on);
-  bool chooseItem(std::string_view window, std::string_view control, std::string_view item);  // option / drop list / tab
-  bool chooseRow(std::string_view window, std::string_view list, int row);  // NewSelection
-  bool scroll(std::string_view window, std::string_view list, Event scrollEvent, int thumb = 0);
-  bool key(std::string_view window, std::string_view control, int keyCode);
-  bool closeWindow(std::string_view window);  // the close box: CloseWindow
+  virtual bool press(std::string_view window, std::string_view control) = 0;
+  virtual bool type(std::string_view window, std::string_view control, std::string_view text) = 0;
+  virtual bool check(std::string_view window, std::string_view control, bool on) = 0;
+  // An option's radio, a drop list's item or a sheet's tab.
+  virtual bool chooseItem(std::string_view window, std::string_view control, std::string_view item) = 0;
+  virtual bool chooseRow(std::string_view window, std::string_view list, int row) = 0;  // NewSelection
+  virtual bool scroll(std::string_view window, std::string_view list, Event scrollEvent, int thumb = 0) = 0;
+  virtual bool key(std::string_view window, std::string_view control, int keyCode) = 0;
+  virtual bool closeWindow(std::string_view window) = 0;  // the close box: CloseWindow
   // Answers the topmost box, popup or dialog: a button text ("OK", "Yes", "Cancel"), a popup
   // item's text, a file name (or "Cancel"), a printer name (or "Cancel").
-  bool answer(std::string_view reply);
-  // Delivers one timer event to the window now (with holdTimers(true), a test's slices).
-  bool timer(std::string_view window);
+  virtual bool answer(std::string_view reply) = 0;
+  // A picture of the screen as NAME.png in $TQ_SCREENSHOTS (else the working folder); the
+  // headless backend has no screen and does nothing.
+  virtual bool shot(const std::string&) { return idle(); }
+  // The window's maximize button; the headless backend has no screen to fill and does nothing.
+  virtual bool maximize(std::string_view) { return idle(); }
 
-  // What a window shows.
+  // What a control of a window shows (a box: its text).
+  virtual std::string text(std::string_view window, std::string_view control) const = 0;
+  // The newest open window with this caption.
   std::optional<ShownWindow> find(std::string_view caption) const;
-  std::string text(std::string_view window, std::string_view control) const;
   // Every open window with its thread, captions, controls, list rows and boxes.
-  std::string dump() const;
+  std::string dump() const { return dumpWindows(windows()); }
   // One line per open window: "thread N: "caption" (kind)".
-  std::string listing() const;
+  std::string listing() const { return listWindows(windows()); }
 
- private:
-  std::optional<ShownWindow> target(std::string_view window);
-  bool fail(std::string msg);
-  bool send(const ShownWindow& w, Input in);
-  std::shared_ptr<HeadlessBackend> be_;
+ protected:
+  // Every open window, box and dialog, in the order they opened.
+  virtual std::vector<ShownWindow> windows() const = 0;
+  // Every procedure thread idle and everything they asked the backend for done.
+  virtual bool settled() = 0;
+  // Lets a moment pass; `settledNow`: nothing will change unless time moves.
+  virtual void pass(bool settledNow) = 0;
+  bool fail(std::string msg) {
+    error_ = std::move(msg);
+    return false;
+  }
   std::chrono::milliseconds timeout_{10000};
   std::string error_;
 };
+
+// Plays the user against the headless backend. Every action first waits until all threads are
+// idle; while a wait is not met and all threads are idle, the virtual clock jumps to the next
+// timer.
+class Driver : public SessionDriver {
+ public:
+  explicit Driver(std::shared_ptr<HeadlessBackend> backend);
+
+  bool press(std::string_view window, std::string_view control) override;
+  bool type(std::string_view window, std::string_view control, std::string_view text) override;
+  bool check(std::string_view window, std::string_view control, bool on) override;
+  bool chooseItem(std::string_view window, std::string_view control, std::string_view item) override;
+  bool chooseRow(std::string_view window, std::string_view list, int row) override;
+  bool scroll(std::string_view window, std::string_view list, Event scrollEvent, int thumb = 0) override;
+  bool key(std::string_view window, std::string_view control, int keyCode) override;
+  bool closeWindow(std::string_view window) override;
+  bool answer(std::string_view reply) override;
+  // Delivers one timer event to the window now (with holdTimers(true), a test's slices).
+  bool timer(std::string_view window);
+
+  std::string text(std::string_view window, std::string_view control) const override;
+
+ protected:
+  std::vector<ShownWindow> windows() const override { return be_->windows(); }
+  bool settled() override { return allIdle(); }
+  void pass(bool settledNow) override;
+
+ private:
+  std::optional<ShownWindow> target(std::string_view window);
+  bool send(const ShownWindow& w, Input in);
+  std::shared_ptr<HeadlessBackend> be_;
+};
+
+// Finding what a script names, the same for every backend's driver.
+bool captionMatches(std::string_view shown, std::string_view want);
+// The newest window whose caption matches (a box also by its text); null when none.
+const ShownWindow* findShown(const std::vector<ShownWindow>& all, std::string_view caption);
+const ControlState* findControl(const WindowState& s, std::string_view name);
+const MenuItem* findMenu(const std::vector<MenuItem>& items, std::string_view name);
+// Why the user cannot reach a control ("is hidden", ...), empty when they can.
+std::string unreachable(const WindowState& s, const ControlState& c);
 
 // Installs a fresh headless backend as the process's backend (tests) and returns it.
 std::shared_ptr<HeadlessBackend> installHeadless();

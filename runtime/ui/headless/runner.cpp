@@ -57,7 +57,7 @@ constexpr Scroll kScrolls[] = {
 
 }  // namespace
 
-int runScript(Driver& d, std::istream& script, std::ostream& out, std::ostream& err) {
+int runScript(SessionDriver& d, std::istream& script, std::ostream& out, std::ostream& err) {
   std::string line;
   int number = 0;
   std::string current;  // the window of the last wait
@@ -121,6 +121,10 @@ int runScript(Driver& d, std::istream& script, std::ostream& out, std::ostream& 
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         if (shown != w[2]) return failLine("expect " + w[1] + ": shows \"" + toUtf8(shown) + "\"");
       }
+    } else if (cmd == "maximize" && args(0, 1)) {
+      ok = d.maximize(w.size() > 1 ? w[1] : current);
+    } else if (cmd == "shot" && args(1, 1)) {
+      ok = d.shot(toUtf8(w[1]));
     } else if (cmd == "dump" && args(0, 0)) {
       ok = d.idle();
       if (ok) out << d.dump() << std::flush;
@@ -132,7 +136,7 @@ int runScript(Driver& d, std::istream& script, std::ostream& out, std::ostream& 
   return 0;
 }
 
-int runScriptFile(Driver& d, const std::string& path, std::ostream& out, std::ostream& err) {
+int runScriptFile(SessionDriver& d, const std::string& path, std::ostream& out, std::ostream& err) {
   std::ifstream in(path);
   if (!in) {
     err << "cannot read the script " << path << "\n";

@@ -10,7 +10,7 @@ namespace tq {
 
 // Runs the script against the driver. Returns 0 when every line succeeded; otherwise writes the
 // failing line's number, the line and the reason to `err` and returns 1. `out` takes dumps.
-int runScript(Driver& driver, std::istream& script, std::ostream& out, std::ostream& err);
-int runScriptFile(Driver& driver, const std::string& path, std::ostream& out, std::ostream& err);
+int runScript(SessionDriver& driver, std::istream& script, std::ostream& out, std::ostream& err);
+int runScriptFile(SessionDriver& driver, const std::string& path, std::ostream& out, std::ostream& err);
 
 }  // namespace tq

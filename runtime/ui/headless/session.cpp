@@ -13,7 +13,7 @@ namespace tq {
 
 int runHeadless(void (*main)(), const std::string& scriptPath) {
   auto be = installHeadless();
-  START(main, 0, "MAIN");
+  startMain(be, main);
   Driver d(be);
   int rc = 0;
   if (!scriptPath.empty()) {

@@ -125,6 +125,7 @@ struct Win {
   std::map<int, Ctl> ctls;
   std::set<int> dirty;           // controls the user changed since the last input
   QTimer* sizedTimer = nullptr;
+  QTimer* movedTimer = nullptr;  // a move settles before the program hears of it
   bool held = false;
   bool closing = false;
   bool shown = false;
@@ -208,6 +209,13 @@ class Ui : public QObject {
   void layoutControls(Win& w);
   void layoutScrollers(Win& w);  // the controls of groups that scroll, inside them
   QRect rectOf(const Win& w, const ControlState& c) const;
+  // Where a window's position is counted from: the frame's client area for MDI children and for
+  // windows placed over the frame, the owner's client area otherwise (as place() puts them).
+  QPoint placeOrigin(Win& w);
+  // The window's position in dialog units from placeOrigin(), as Moved and Sized carry it.
+  QPoint storedPos(Win& w);
+  void watchMoves(Win& w);
+  void sendMoved(Win& w);
   QWidget* topOf(WindowHandle h);
   void place(Win& w);
   void activated(Win& w);

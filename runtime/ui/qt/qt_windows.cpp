@@ -261,8 +261,10 @@ bool focusable(ControlKind k) {
 unsigned anchorsOf(const ControlState& c) { return c.anchor; }
 
 // Whether a key reaches the program as an AlertKey event. A window that names no alert keys
-// gets the keys every list of the program reacts to.
+// gets the keys every list of the program reacts to. On a list the right click (its pop-up menu)
+// always reaches it, and so do typed characters (see listEvent), whatever keys the window names.
 bool alerted(const Win& w, int code, bool onList) {
+  if (onList && code == MouseRight) return true;
   if (w.st.alertKeys.empty()) {
     if (!onList) return false;
     return code == InsertKey || code == DeleteKey || code == CtrlEnter || code == MouseLeft2 ||
@@ -390,6 +392,7 @@ void Ui::open(WindowHandle h, int thread, WindowHandle owner, WindowState s) {
     sub->onClose = [this, h] {
       Win* me = win(h);
       if (!me || me->closing) return true;
+      if (!me->held && me->movedTimer && me->movedTimer->isActive()) sendMoved(*me);
       if (!me->held && me->st.systemMenu) send(*me, Event::CloseWindow, 0);
       else raiseTop(me->thread);
       return false;
@@ -405,6 +408,7 @@ void Ui::open(WindowHandle h, int thread, WindowHandle owner, WindowState s) {
     t->onClose = [this, h] {
       Win* me = win(h);
       if (!me || me->closing) return true;
+      if (!me->held && me->movedTimer && me->movedTimer->isActive()) sendMoved(*me);
       if (!me->held && me->st.systemMenu) send(*me, Event::CloseWindow, 0);
       else raiseTop(me->thread);
       return false;
@@ -425,6 +429,7 @@ void Ui::open(WindowHandle h, int thread, WindowHandle owner, WindowState s) {
     w.top->setWindowIcon(f->top->windowIcon());
   }
   place(w);
+  watchMoves(w);
   w.shown = true;
   if (w.st.kind == WindowKind::MdiChild && frame() && w.top != frame()->top) {
     w.top->show();
@@ -553,9 +558,9 @@ void Ui::buildBody(Win& w, QWidget* body) {
       Input in;
       in.window = h;
       in.event = Event::Sized;
-      QPoint p = me->top->pos();
-      in.x = me->dlu.toX(p.x());
-      in.y = me->dlu.toY(p.y());
+      QPoint p = storedPos(*me);
+      in.x = p.x();
+      in.y = p.y();
       in.w = me->dlu.toX(me->canvas->width());
       in.h = me->dlu.toY(me->canvas->height());
       deliver(std::move(in));
@@ -742,14 +747,54 @@ void Ui::place(Win& w) {
   if (w.st.centered || (w.st.at.x == 0 && w.st.at.y == 0) || !over) {
     p = ref.center() - QPoint(sz.width() / 2, sz.height() / 2);
   } else {
-    QPoint origin = over->mapToGlobal(QPoint(0, 0));
-    if (auto* mw = qobject_cast<QMainWindow*>(over); mw && mw->centralWidget())
-      origin = mw->centralWidget()->mapToGlobal(QPoint(0, 0));
-    p = origin + QPoint(w.dlu.x(w.st.at.x), w.dlu.y(w.st.at.y));
+    p = placeOrigin(w) + QPoint(w.dlu.x(w.st.at.x), w.dlu.y(w.st.at.y));
   }
   p.setX(std::clamp(p.x(), avail.left(), std::max(avail.left(), avail.right() - sz.width())));
   p.setY(std::clamp(p.y(), avail.top(), std::max(avail.top(), avail.bottom() - sz.height())));
   w.top->move(p);
+}
+
+QPoint Ui::placeOrigin(Win& w) {
+  if (qobject_cast<QMdiSubWindow*>(w.top.data())) return {};
+  QWidget* over = topOf(w.owner);
+  if (!over) return {};
+  if (auto* mw = qobject_cast<QMainWindow*>(over); mw && mw->centralWidget())
+    return mw->centralWidget()->mapToGlobal(QPoint(0, 0));
+  return over->mapToGlobal(QPoint(0, 0));
+}
+
+QPoint Ui::storedPos(Win& w) {
+  QPoint p = w.top->pos() - placeOrigin(w);
+  return {w.dlu.toX(p.x()), w.dlu.toY(p.y())};
+}
+
+// Every move the user makes is told to the program once the window comes to rest.
+void Ui::watchMoves(Win& w) {
+  if (!w.top || w.st.kind == WindowKind::Frame) return;
+  WindowHandle h = w.h;
+  w.movedTimer = new QTimer(w.top);
+  w.movedTimer->setSingleShot(true);
+  w.movedTimer->setInterval(150);
+  QObject::connect(w.movedTimer, &QTimer::timeout, this, [this, h] {
+    if (Win* me = win(h)) sendMoved(*me);
+  });
+  w.top->installEventFilter(new Hook(w.top, [this, h](QObject*, QEvent* e) {
+    Win* me = win(h);
+    if (e->type() == QEvent::Move && me && me->shown && !me->closing && me->movedTimer) me->movedTimer->start();
+    return false;
+  }));
+}
+
+void Ui::sendMoved(Win& w) {
+  if (w.movedTimer) w.movedTimer->stop();
+  if (!w.top || w.held || w.closing) return;
+  Input in;
+  in.window = w.h;
+  in.event = Event::Moved;
+  QPoint p = storedPos(w);
+  in.x = p.x();
+  in.y = p.y();
+  deliver(std::move(in));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1037,7 +1082,7 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
                                  : text.isEmpty() ? Qt::ToolButtonIconOnly
                                                   : Qt::ToolButtonTextBesideIcon);
         } else if (icon.isEmpty() && text.isEmpty()) {
-          text = qs(n.tip);
+          text = qs(n.tip.empty() ? n.name : n.tip);  // a picture we lack leaves no blank button
         }
         b->setText(text);
       }
@@ -1163,8 +1208,9 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
             if (px <= 0) {
               int chars = std::max(1, Picture::parse(col.picture).width());
               px = fm.horizontalAdvance(QString(chars, QChar('0'))) + 12;
-              px = std::max(px, fm.horizontalAdvance(qs(col.header)) + 16);
             }
+            // A heading is never cut: the list scrolls sideways instead.
+            px = std::max(px, fm.horizontalAdvance(qs(col.header)) + 16);
             c.tree->header()->resizeSection(static_cast<int>(i), px);
             Qt::Alignment al = alignOf(col.align);
             c.tree->headerItem()->setTextAlignment(static_cast<int>(i), al);
@@ -1286,6 +1332,7 @@ void Ui::update(WindowHandle h, const WindowUpdate& u) {
   if (n.caption != w->st.caption && w->top) w->top->setWindowTitle(qs(n.caption));
   bool menu = u.menuChanged || n.menu.size() != w->st.menu.size();
   std::vector<int> changedIds;
+  bool relayout = false;  // a list shows another number of rows
   for (const ControlState& cs : n.controls) {
     Ctl* c = w->ctl(cs.id);
     if (!c) continue;
@@ -1294,10 +1341,11 @@ void Ui::update(WindowHandle h, const WindowUpdate& u) {
                    o.readOnly != cs.readOnly || o.rows != cs.rows || o.thumb != cs.thumb ||
                    o.scrollBar != cs.scrollBar || o.items != cs.items || o.low != cs.low || o.high != cs.high ||
                    o.icon != cs.icon || o.tip != cs.tip || o.at != cs.at || o.isDefault != cs.isDefault ||
-                   o.align != cs.align || !sameColumns(o.columns, cs.columns);
+                   o.align != cs.align || o.visibleRows != cs.visibleRows || !sameColumns(o.columns, cs.columns);
     bool named = std::find(u.changed.begin(), u.changed.end(), cs.id) != u.changed.end();
     if (!differs && !named) continue;
     bool vis = o.hidden != cs.hidden;
+    relayout |= o.visibleRows != cs.visibleRows;
     ControlState next = cs;
     next.toolbar = o.toolbar;  // the place of a control never moves between bar and window
     applyControl(*w, *c, next, false, named);
@@ -1319,6 +1367,7 @@ void Ui::update(WindowHandle h, const WindowUpdate& u) {
     }
   }
   if (anyVis) applyVisibility(*w);
+  if (relayout) layoutControls(*w);
 }
 
 void Ui::close(WindowHandle h) {
@@ -1488,7 +1537,9 @@ bool Ui::listEvent(Win& w, Ctl& c, QObject* o, QEvent* e) {
       int row = it ? t->indexOfTopLevelItem(it) + 1 : 0;
       t->setFocus(Qt::MouseFocusReason);
       if (m->button() == Qt::RightButton) {
-        choose(row ? row : current(), MouseRight);
+        // The highlight moves to the row clicked, then the list is asked for its menu.
+        if (row && row != current()) choose(row, MouseRight);
+        send(w, Event::AlertKey, c.st.id, MouseRight);
         return true;
       }
       if (m->button() == Qt::LeftButton) {
@@ -1519,7 +1570,9 @@ bool Ui::listEvent(Win& w, Ctl& c, QObject* o, QEvent* e) {
       if (o != t) return false;
       auto* k = static_cast<QKeyEvent*>(e);
       int code = keyCodeOf(k);
-      if (code && alerted(w, code, true)) {
+      // A typed character is the list's locator; Insert and Delete share codes with '-' and '.'.
+      bool typed = code >= 0x20 && code <= 0xFF && k->key() != Qt::Key_Insert && k->key() != Qt::Key_Delete;
+      if (code && (typed || alerted(w, code, true))) {
         send(w, Event::AlertKey, c.st.id, code);
         return true;
       }

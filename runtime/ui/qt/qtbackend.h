@@ -19,11 +19,21 @@
 #include <vector>
 
 #include "runtime/ui/backend.h"
+#include "runtime/ui/headless/headless.h"
 
 namespace tq {
 
 // Creates the QApplication when there is none (argc/argv must outlive the backend).
 std::shared_ptr<Backend> makeQtBackend(int& argc, char** argv);
+
+// The whole program on the Qt windows with the session runner playing the user from a script
+// (runtime/ui/headless/README.md): every action is real input to the widgets. Returns 0 when
+// every line succeeded, 1 otherwise (the failing line on standard error).
+int runQtSession(int& argc, char** argv, void (*main)(), const std::string& scriptPath);
+// The same on a backend made by makeQtBackend (tests keep one for the whole process).
+int runQtSession(std::shared_ptr<Backend> backend, void (*main)(), const std::string& scriptPath);
+// The session runner's driver on the Qt windows, for tests on the UI thread.
+std::unique_ptr<SessionDriver> makeQtDriver();
 
 // Where the pictures that windows name ("clock.ico", "Persona.JPG") are looked for, in order:
 // the folders set here, $TQ_IMAGES (':'-separated), the working folder and its "images"
@@ -56,6 +66,8 @@ bool takesInput(WindowHandle h);
 bool press(WindowHandle h, int control);
 // Types into an entry (replacing its text) and confirms it with Enter.
 bool type(WindowHandle h, int control, std::string_view cp1252);
+// The highlighted row of a list as its widget shows it (1-based), 0 for none.
+int currentRow(WindowHandle h, int list);
 // Clicks a list row (1-based), or double-clicks it.
 bool clickRow(WindowHandle h, int list, int row, bool twice = false);
 // A key pressed on a control (0 = the window): Qt key code and modifiers as ints.
@@ -73,6 +85,9 @@ struct Box { int x = 0, y = 0, w = 0, h = 0; };
 Box geometry(WindowHandle h, int control);
 Box clientSize(WindowHandle h);
 void resize(WindowHandle h, int w, int hgt);
+// Where a window sits (its frame's top-left, as the window manager moves it) and moving it there.
+Box windowPlace(WindowHandle h);
+void moveWindow(WindowHandle h, int x, int y);
 
 // Saves a picture of a window (its frame included for top-level windows) as PNG.
 bool grab(WindowHandle h, const std::string& pngPath);

@@ -384,7 +384,8 @@ TEST_F(QtUi, AWindowThatNamesItsAlertKeysGetsThoseAndNoOthers) {
     Queue<Row> q;
     q.add({"A1", "Uno", 1});
     q.add({"B2", "Dos", 2});
-    // A lookup: only the double click is alerted; Esc is the form's own key here.
+    // A lookup: only the double click is alerted, and a list's typed characters (its locator);
+    // Esc is the form's own key here.
     Window w(ui::window("Busca", {0, 0, 160, 80})
                  .alert(MouseLeft2)
                  .alert(EscKey)
@@ -407,9 +408,10 @@ TEST_F(QtUi, AWindowThatNamesItsAlertKeysGetsThoseAndNoOthers) {
   ASSERT_TRUE(qtui::key(h, 0, ::Qt::Key_Escape));
   ASSERT_TRUE(settle());
   std::lock_guard lk(m);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0], (std::pair<Event, int>{Event::AlertKey, MouseLeft2}));
-  EXPECT_EQ(seen[1], (std::pair<Event, int>{Event::AlertKey, EscKey}));  // not a Close Window
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], (std::pair<Event, int>{Event::AlertKey, 'M'}));
+  EXPECT_EQ(seen[1], (std::pair<Event, int>{Event::AlertKey, MouseLeft2}));
+  EXPECT_EQ(seen[2], (std::pair<Event, int>{Event::AlertKey, EscKey}));  // not a Close Window
 }
 
 TEST_F(QtUi, DialogUnitsComeFromTheWindowFontAndGrowingWindowsFollowTheirAnchors) {

@@ -82,6 +82,21 @@ TEST(Runner, AFailedWaitNamesWhatWasAwaitedAndEveryOpenWindowWithItsThread) {
   EXPECT_EQ(threadCount(), 0);
 }
 
+TEST(Runner, WhenMainReturnsTheWindowsOfOtherThreadsCloseDown) {
+  auto main = [] {
+    START(greeting, 0, "OTRO");
+    Window w(ui::window("Principal", {0, 0, 80, 40}).add(ui::button(CERRAR, "Salir", {5, 5, 40, 14})));
+    w.open();
+    while (w.accept())
+      if (w.event() == Event::Accepted) w.post(Event::CloseWindow);
+  };
+  ::testing::internal::CaptureStderr();
+  int rc = runHeadless(main, scriptPath("left_open.tqs"));
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(rc, 0) << err;
+  EXPECT_EQ(threadCount(), 0);
+}
+
 TEST(Runner, BadLinesAreReportedWithTheirNumber) {
   auto be = installHeadless();
   Driver d(be);
@@ -107,7 +122,7 @@ TEST(ProgramArgs, ReadsTheBackendAndTheScript) {
     const char* ui;
   };
   for (const Case& c : {Case{{"tq"}, true, ""}, Case{{"tq", "--ui=headless"}, true, "headless"},
-                        Case{{"tq", "--script=a.tqs"}, true, "headless"}, Case{{"tq", "--ui=qt", "--script=a"}, false, ""},
+                        Case{{"tq", "--script=a.tqs"}, true, "headless"}, Case{{"tq", "--ui=qt", "--script=a"}, true, "qt"},
                         Case{{"tq", "--ui=gtk"}, false, ""}, Case{{"tq", "extra"}, false, ""}}) {
     ProgramOptions o;
     std::string err;

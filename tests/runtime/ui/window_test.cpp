@@ -303,6 +303,63 @@ TEST_F(Ui, HiddenAndDisabledControlsCannotBePressed) {
   EXPECT_NE(drv->error().find("disabled"), std::string::npos);
 }
 
+// A list window laid out like the program's: a sheet round the list, buttons below at the left
+// and at the right, a button beside the list; a tab of the sheet with its own list and button.
+TEST_F(Ui, FollowingAResizeTheListStretchesAndTheControlsBelowAndBesideMove) {
+  enum { LIST1 = 1, SHEET, LIST2, BELOW_LEFT, BELOW_RIGHT, BESIDE, TOP_ENTRY, TAB, TAB_LIST, TAB_BUTTON };
+  WindowDef def = ui::window("Lista", {0, 0, 300, 200})
+                      .add(ui::entry(TOP_ENTRY, "@s5", {8, 2, 40, 10}))
+                      .add(ui::list(LIST1, {8, 20, 200, 140}))
+                      .add(ui::sheet(SHEET, {4, 14, 210, 152}))
+                      .add(ui::tab(TAB, "Uno").in(SHEET))
+                      .add(ui::list(TAB_LIST, {10, 30, 100, 60}).in(TAB))
+                      .add(ui::button(TAB_BUTTON, "En tab", {60, 95, 40, 14}).in(TAB))
+                      .add(ui::button(BELOW_LEFT, "Izq", {8, 175, 40, 14}))
+                      .add(ui::button(BELOW_RIGHT, "Der", {160, 175, 40, 14}))
+                      .add(ui::button(BESIDE, "Lado", {230, 20, 40, 14}))
+                      .add(ui::list(LIST2, {230, 40, 40, 30}).anchored(AnchorLeft));
+  def.followResize();
+  EXPECT_TRUE(def.state.resizable);
+  const unsigned all = AnchorLeft | AnchorTop | AnchorRight | AnchorBottom;
+  struct Case {
+    int id;
+    unsigned anchor;
+  };
+  for (const Case& c : {Case{LIST1, all}, Case{SHEET, all}, Case{BELOW_LEFT, AnchorBottom | AnchorLeft},
+                        Case{BELOW_RIGHT, AnchorBottom | AnchorRight}, Case{BESIDE, AnchorTop | AnchorRight},
+                        Case{LIST2, AnchorLeft}, Case{TOP_ENTRY, 0}, Case{TAB_LIST, all},
+                        Case{TAB_BUTTON, AnchorBottom | AnchorRight}}) {
+    const ControlDef* d = nullptr;
+    for (auto& x : def.controls)
+      if (x.state.id == c.id) d = &x;
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->state.anchor, c.anchor) << c.id;
+  }
+
+  // Made 50 dialog units taller, the stretching list gets the rows that height holds.
+  std::atomic<int> rows{0}, fixedRows{0};
+  START([&] {
+    Window w(def);
+    w.open();
+    while (w.accept())
+      if (w.event() == Event::Sized) {
+        rows = w.visibleRows(LIST1);
+        fixedRows = w.visibleRows(LIST2);
+      }
+  });
+  auto win = drv->waitWindow("Lista");
+  ASSERT_TRUE(win) << drv->error();
+  Input in;
+  in.window = win->handle;
+  in.event = Event::Sized;
+  in.w = 300;
+  in.h = 250;
+  ASSERT_TRUE(deliver(in));
+  ASSERT_TRUE(drv->idle());
+  EXPECT_EQ(rows, rowsForHeight(140) + 5);
+  EXPECT_EQ(fixedRows, rowsForHeight(30));
+}
+
 TEST_F(Ui, StartGivesEveryThreadAtLeastTheDefaultStack) {
   // A tiny hint must not starve a procedure: recursion needing ~1 MB still works.
   std::atomic<int> depth{0};
