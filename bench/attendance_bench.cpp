@@ -1,7 +1,12 @@
 // The whole attendance run on a month of exports, against the sqlite3 shell importing the same
 // two CSV files into indexed tables.
 //
-//   attendance_bench [EMPLOYEES]     (default 5000; the pair four times larger is run as well)
+//   attendance_bench                 1,250, 5,000 and 10,000 employees
+//   attendance_bench EMPLOYEES...    the sizes given
+//
+// Every figure is the run's wall time against the sqlite3 import of the same files, measured
+// just after it. With TQ_ATTENDANCE_KEEP=DIR the folder of the last size is copied to DIR before
+// the run (the inputs) and kept after it (the outputs), to compare the outputs of two builds.
 //
 // For each size it writes a demo folder, replaces its exports with generated ones (older fixed
 // layouts, 31 days, some employees on split shifts, about four punches a day, a tenth of the
@@ -12,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -205,6 +211,11 @@ bool measure(int employees, Result& out) {
   std::ofstream(folder / "bench.tqs", std::ios::binary) << kScript;
   std::ofstream(folder / "import.sql", std::ios::binary) << sqliteScript();
   out.sizes = writeExports(folder / "Data", employees);
+  const char* keep = std::getenv("TQ_ATTENDANCE_KEEP");
+  if (keep && *keep) {
+    fs::remove_all(keep);
+    fs::copy(folder, keep, fs::copy_options::recursive);
+  }
 
   std::string tq = programDir() + "/tq";
   out.run = spawn(folder, {tq, "--ui=headless", "--script=bench.tqs"}, (folder / "tq.out").string());
@@ -217,33 +228,41 @@ bool measure(int employees, Result& out) {
                  complete ? "complete" : "incomplete", out.sqlite.status, folder.c_str());
     return false;
   }
-  fs::remove_all(folder);
+  if (keep && *keep)
+    std::fprintf(stderr, "inputs kept in %s, outputs in %s\n", keep, folder.c_str());
+  else
+    fs::remove_all(folder);
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int employees = argc > 1 ? std::atoi(argv[1]) : 5000;
-  if (employees <= 0) {
-    std::fprintf(stderr, "usage: attendance_bench [EMPLOYEES]\n");
-    return 2;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {1250, 5000, 10000};
+  for (int n : sizes)
+    if (n <= 0) {
+      std::fprintf(stderr, "usage: attendance_bench [EMPLOYEES...]\n");
+      return 2;
+    }
+  std::vector<double> ratios;
+  for (int n : sizes) {
+    Result r;
+    if (!measure(n, r)) return 1;
+    double ratio = r.run.seconds / r.sqlite.seconds;
+    ratios.push_back(ratio);
+    std::printf("%d employees x %d days: RESUMEN.CSV %ju bytes (%ld lines), CHECADAS.CSV %ju bytes (%ld punches)\n", n,
+                kDays, r.sizes.resumen, r.sizes.dayLines, r.sizes.checadas, r.sizes.punches);
+    std::printf("  attendance run (headless, every switch on) %.2f s, peak RSS %ld KiB; sqlite3 import %.2f s\n",
+                r.run.seconds, r.run.peakKb, r.sqlite.seconds);
+    std::printf("  ratio run / import: %.2f (goal 1.5 or less at 5,000)\n", ratio);
+    std::fflush(stdout);
   }
-  Result base, large;
-  if (!measure(employees, base)) return 1;
-  std::printf("%d employees x %d days: RESUMEN.CSV %ju bytes (%ld lines), CHECADAS.CSV %ju bytes (%ld punches)\n",
-              employees, kDays, base.sizes.resumen, base.sizes.dayLines, base.sizes.checadas, base.sizes.punches);
-  std::printf("  attendance run (headless, every switch on): %.2f s wall, peak RSS %ld KiB\n", base.run.seconds,
-              base.run.peakKb);
-  std::printf("  sqlite3 import of the same files, indexed:  %.2f s wall\n", base.sqlite.seconds);
-  std::printf("  ratio run / import: %.2f (goal 3 or less)\n", base.run.seconds / base.sqlite.seconds);
-  std::fflush(stdout);
-  if (!measure(employees * 4, large)) return 1;
-  std::printf("%d employees (four times larger): RESUMEN.CSV %ju bytes, CHECADAS.CSV %ju bytes\n", employees * 4,
-              large.sizes.resumen, large.sizes.checadas);
-  std::printf("  attendance run: %.2f s wall, peak RSS %ld KiB; sqlite3 import %.2f s (ratio %.2f)\n",
-              large.run.seconds, large.run.peakKb, large.sqlite.seconds, large.run.seconds / large.sqlite.seconds);
-  std::printf("  peak RSS large / base: %.3f (goal within 10 %%)\n",
-              static_cast<double>(large.run.peakKb) / static_cast<double>(base.run.peakKb));
+  if (ratios.size() > 1) {
+    auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
+    std::printf("ratio spread over the sizes: %.2f to %.2f, highest / lowest %.3f (goal within 10 %%)\n", *lo, *hi,
+                *hi / *lo);
+  }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child.h"
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "runtime/core/datetime.h"
@@ -30,6 +32,7 @@ namespace {
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 constexpr int kDays = 30;
+constexpr int kPasses = 5;
 const char* const kDeptos[] = {"VENTAS", "ALMACEN", "PRODUCCION", "CONTABILIDAD", "SISTEMAS", "Recursos Humanos",
                                "Calidad", "Mantenimiento"};
 
@@ -84,27 +87,34 @@ int run(long n, const std::string& dir) {
   auto t1 = Clock::now();
   double addRate = n / seconds(t0, t1);
 
-  t0 = Clock::now();
-  long got = 0;
-  SET(RES_KEYEMPFECHA);
-  for (NEXT(RESUMEN); ERRORCODE() == 0; NEXT(RESUMEN)) ++got;
-  t1 = Clock::now();
-  if (got != n) std::fprintf(stderr, "read %ld of %ld\n", got, n);
-  double readRate = n / seconds(t0, t1);
+  // Reads and gets: the best of a few passes, as the machine may be busy with other work.
+  double readRate = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    t0 = Clock::now();
+    long got = 0;
+    SET(RES_KEYEMPFECHA);
+    for (NEXT(RESUMEN); ERRORCODE() == 0; NEXT(RESUMEN)) ++got;
+    t1 = Clock::now();
+    if (got != n) std::fprintf(stderr, "read %ld of %ld\n", got, n);
+    readRate = std::max(readRate, n / seconds(t0, t1));
+  }
 
   std::mt19937 rng(42);
   std::uniform_int_distribution<long> pick(0, n - 1);
   std::vector<long> picks(10000);
   for (auto& p : picks) p = pick(rng);
-  t0 = Clock::now();
-  for (long p : picks) {
-    RES.EMP = p / kDays + 1;
-    RES.FECHA = DATE(1, 1, 2011) + static_cast<Date>(p % kDays);
-    GET(RESUMEN, RES_KEYEMPFECHA);
-    if (ERRORCODE()) check("get");
+  double getRate = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    t0 = Clock::now();
+    for (long p : picks) {
+      RES.EMP = p / kDays + 1;
+      RES.FECHA = DATE(1, 1, 2011) + static_cast<Date>(p % kDays);
+      GET(RESUMEN, RES_KEYEMPFECHA);
+      if (ERRORCODE()) check("get");
+    }
+    t1 = Clock::now();
+    getRate = std::max(getRate, 10000 / seconds(t0, t1));
   }
-  t1 = Clock::now();
-  double getRate = 10000 / seconds(t0, t1);
 
   const int pages = 200;
   t0 = Clock::now();
@@ -163,29 +173,36 @@ int run(long n, const std::string& dir) {
   sqlite3_prepare_v2(db, "SELECT id,rec,EMP,FECHA FROM r WHERE NOT (EMP=0 AND FECHA=0) ORDER BY EMP,FECHA,id", -1, &sel,
                      nullptr);
   char buf[340];
-  t0 = Clock::now();
-  long dgot = 0;
-  while (sqlite3_step(sel) == SQLITE_ROW) {
-    std::memcpy(buf, sqlite3_column_blob(sel, 1), 340);
-    ++dgot;
+  double dRead = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    t0 = Clock::now();
+    long dgot = 0;
+    while (sqlite3_step(sel) == SQLITE_ROW) {
+      std::memcpy(buf, sqlite3_column_blob(sel, 1), 340);
+      ++dgot;
+    }
+    t1 = Clock::now();
+    sqlite3_reset(sel);
+    dRead = std::max(dRead, dgot / seconds(t0, t1));
   }
-  t1 = Clock::now();
   sqlite3_finalize(sel);
-  double dRead = dgot / seconds(t0, t1);
 
   sqlite3_stmt* g;
   sqlite3_prepare_v2(db, "SELECT id,rec FROM r WHERE NOT (EMP=0 AND FECHA=0) AND EMP=? AND FECHA=? ORDER BY EMP,FECHA,id LIMIT 1",
                      -1, &g, nullptr);
-  t0 = Clock::now();
-  for (long p : picks) {
-    sqlite3_bind_int64(g, 1, p / kDays + 1);
-    sqlite3_bind_int64(g, 2, DATE(1, 1, 2011) + p % kDays);
-    if (sqlite3_step(g) == SQLITE_ROW) std::memcpy(buf, sqlite3_column_blob(g, 1), 340);
-    sqlite3_reset(g);
+  double dGet = 0;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    t0 = Clock::now();
+    for (long p : picks) {
+      sqlite3_bind_int64(g, 1, p / kDays + 1);
+      sqlite3_bind_int64(g, 2, DATE(1, 1, 2011) + p % kDays);
+      if (sqlite3_step(g) == SQLITE_ROW) std::memcpy(buf, sqlite3_column_blob(g, 1), 340);
+      sqlite3_reset(g);
+    }
+    t1 = Clock::now();
+    dGet = std::max(dGet, 10000 / seconds(t0, t1));
   }
-  t1 = Clock::now();
   sqlite3_finalize(g);
-  double dGet = 10000 / seconds(t0, t1);
 
   sqlite3_stmt *fw, *bw;
   sqlite3_prepare_v2(db, "SELECT id,rec,EMP,FECHA FROM r WHERE NOT (EMP=0 AND FECHA=0) AND (EMP,FECHA,id) > (?,?,0) ORDER BY EMP,FECHA,id LIMIT 30",
@@ -238,19 +255,8 @@ int main(int argc, char** argv) {
   }
   long rss[2] = {0, 0};
   const long sizes[2] = {100000, 1000000};
-  for (int k = 0; k < 2; ++k) {
-    std::fflush(stdout);
-    pid_t pid = fork();
-    if (pid == 0) {
-      std::string n = std::to_string(sizes[k]);
-      execl("/proc/self/exe", argv[0], n.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    struct rusage ru;
-    wait4(pid, &status, 0, &ru);
-    rss[k] = ru.ru_maxrss;
-  }
+  for (int k = 0; k < 2; ++k)
+    if ((rss[k] = bench::runChild(argv[0], sizes[k])) < 0) return 1;
   std::printf("peak RSS: %ld KiB at 100,000, %ld KiB at 1,000,000 (+%.1f %%; goal +10 %%)\n", rss[0], rss[1],
               100.0 * (rss[1] - rss[0]) / rss[0]);
   return 0;

@@ -138,6 +138,8 @@ LONG runReport(ReportMember& m, ReportRun* state) {
         }
         case Event::Timer: {
           if (s.RECORDSTATUS == 1 || !report.isOpen()) break;
+          // One read transaction for the slice (one shared lock), ended before the loop waits again.
+          files::beginReads();
           for (LONG i = 0; i < s.RECORDSPERCYCLE; ++i) {
             printOne();
             pass.getNextRecord();
@@ -148,6 +150,7 @@ LONG runReport(ReportMember& m, ReportRun* state) {
               break;
             }
           }
+          files::endReads();
           break;
         }
         case Event::Accepted:

@@ -29,6 +29,13 @@ void installFileHalt() {
   std::call_once(once, [] { onHalt(&haltFiles); });
 }
 
+void OFFERKEYREBUILD(files::File& f) {
+  const std::string label = f.decl().label();
+  STANDARDWARNING(2, label);  // No ends the program; Yes rebuilds
+  BUILD(f);
+  if (ERRORCODE() != 0) STANDARDWARNING(3, label);  // ends the program
+}
+
 void OPENFILE(files::File& f, bool create) {
   (void)registered;
   const std::string label = f.decl().label();
@@ -65,12 +72,7 @@ void OPENFILE(files::File& f, bool create) {
         STANDARDWARNING(1, label);
         return;
       case InvalidKeyFileErr:
-        STANDARDWARNING(2, label);  // No ends the program; Yes rebuilds
-        BUILD(f);
-        if (ERRORCODE() != 0) {
-          STANDARDWARNING(3, label);
-          return;
-        }
+        OFFERKEYREBUILD(f);
         open();
         if (ERRORCODE() == InvalidKeyFileErr) {  // rebuilt and still damaged: no second question
           STANDARDWARNING(3, label);

@@ -21,6 +21,10 @@ namespace tq {
 // tried once more; a missing file is created empty when `create` allows it; damaged keys are
 // rebuilt when the user says Yes. Every other outcome shows its standard warning and halts.
 void OPENFILE(files::File& f, bool create = true);
+// Damaged keys (error 46): standard warning 2 asks whether to rebuild them; No ends the program,
+// Yes rebuilds them, and a failed rebuild shows standard warning 3, which ends the program. When
+// it returns, the keys were rebuilt (the file is left closed).
+void OFFERKEYREBUILD(files::File& f);
 
 // Counts the caller into `used`, opening the file through OPENFILE while the counter is 0.
 // Counting and opening are one step: two threads never both open, and none counts itself into

@@ -5,6 +5,7 @@
 
 #include "data/dictionary.h"
 #include "data/globals.h"
+#include "data/openfile.h"
 #include "runtime/core/error.h"
 #include "runtime/core/strfun.h"
 #include "runtime/files/share.h"
@@ -157,14 +158,21 @@ void CONVIERTEANUEVAVERSION() { convertEmployeeFile(); }
 // after a success.
 bool ABREARCHIVOS() {
   buildFileNames();
-  files::OPEN(files::GENERALES, files::SharedRead);
+  // Damaged keys are offered the rebuild, as every other open of a data file does.
+  auto openOrRebuild = [](files::File& f) {
+    files::OPEN(f, files::SharedRead);
+    if (ERRORCODE() != InvalidKeyFileErr) return;
+    OFFERKEYREBUILD(f);
+    files::OPEN(f, files::SharedRead);
+  };
+  openOrRebuild(files::GENERALES);
   if (ERRORCODE() != NoError) {
     W("Main", "AbreArchivos", "Error al abrir Generales: " + CLIP(GLO.GENERALES.str()) + " " + CLIP(ERROR()), 2);
     return false;
   }
   W("Main", "AbreArchivos", CLIP(GLO.GENERALES.str()), 0);
 
-  files::OPEN(files::EMPLEADO, files::SharedRead);
+  openOrRebuild(files::EMPLEADO);
   switch (ERRORCODE()) {
     case NoError:
       W("Main", "AbreArchivos", CLIP(GLO.EMPLEADO.str()), 0);
@@ -199,11 +207,22 @@ bool ABREARCHIVOS() {
 }
 
 // The company data of the first record in file order; an empty file leaves the globals blank.
-void readCompany() {
+// A record that cannot be read (a sealed record that fails its check was damaged or changed
+// outside the program) is told to the user and ends start-up: blank company data would run on.
+bool readCompany() {
   GEN = GENERALES_RECORD{};
   files::SET(files::GENERALES);
   files::NEXT(files::GENERALES);
   const std::string readError = CLIP(ERROR());
+  if (ERRORCODE() != NoError && ERRORCODE() != RecordNotAvailableErr) {
+    W("Main", "Inicia",
+      "El archivo de la empresa est\xE1 da\xF1" "ado o fue modificado fuera del programa: " +
+          CLIP(GLO.GENERALES.str()) + " " + readError,
+      2);
+    GEN = GENERALES_RECORD{};
+    files::CLOSE(files::GENERALES);
+    return false;
+  }
   if (ERRORCODE() != NoError) GEN = GENERALES_RECORD{};
   GLO.RFC = GEN.RFC;
   GLO.RAZONSOCIAL = GEN.RAZONSOCIAL;
@@ -216,6 +235,7 @@ void readCompany() {
   GLO.FECINI = GEN.FECINI;
   GLO.FECFIN = GEN.FECFIN;
   files::CLOSE(files::GENERALES);
+  return true;
 }
 
 void runFrame(Window& frame) {
@@ -267,8 +287,10 @@ void MAIN() {
   GLO.LOG = CLIP(LEFT(GLO.DAT.str())) + "\\LOGTQ.TXT";
   setLogPath(GLO.LOG.str());
   logHead();
+  if (const std::string why = INIPROBLEM(kIni); !why.empty())
+    W("Main", "Inicia", "No se pudo leer " + std::string(kIni) + " (" + why + "): se usan los valores por omisi\xF3n", 0);
   if (!ABREARCHIVOS()) return;
-  readCompany();
+  if (!readCompany()) return;
   POLEO();
   runFrame(frame);
 }

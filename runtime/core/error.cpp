@@ -1,5 +1,7 @@
 #include "runtime/core/error.h"
 
+#include <cerrno>
+
 namespace tq {
 namespace {
 thread_local ErrorState state;
@@ -26,14 +28,34 @@ const char* errorText(int code) {
 }
 
 int ERRORCODE() { return state.code; }
-std::string ERROR() { return errorText(state.code); }
+std::string ERROR() {
+  std::string t = errorText(state.code);
+  if (!state.cause.empty() && state.code != NoError) t += " (" + state.cause + ")";
+  return t;
+}
 std::string FILEERROR() { return state.code == FileSystemErr ? state.driverText : std::string(); }
 std::string FILEERRORCODE() { return state.code == FileSystemErr ? state.driverCode : std::string(); }
 
 void clearError() { state = ErrorState{}; }
-void setError(int code) { state = ErrorState{code, {}, {}}; }
-void setDriverError(std::string_view driverText, std::string_view driverCode) {
-  state = ErrorState{FileSystemErr, std::string(driverText), std::string(driverCode)};
+void setError(int code) { state = ErrorState{code, {}, {}, {}}; }
+void setError(int code, std::string_view cause) { state = ErrorState{code, {}, {}, std::string(cause)}; }
+void setDriverError(std::string_view driverText, std::string_view driverCode, std::string_view cause) {
+  state = ErrorState{FileSystemErr, std::string(driverText), std::string(driverCode), std::string(cause)};
+}
+
+const char* causeOfErrno(int err) {
+  switch (err) {
+    case EROFS: return "read-only";
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return "no space";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EAGAIN:
+    case EBUSY: return "locked";
+    case EIO: return "input/output error";
+    default: return "";
+  }
 }
 
 ErrorState saveError() { return state; }

@@ -34,14 +34,21 @@ std::string FILEERRORCODE();
 
 void clearError();
 void setError(int code);
-// Error 90 with the driver's own text and code.
-void setDriverError(std::string_view driverText, std::string_view driverCode);
+// Error 90 with the driver's own text and code, and the cause when the system named one.
+void setDriverError(std::string_view driverText, std::string_view driverCode, std::string_view cause = {});
+// `code` with the cause the system gave, which ERROR() names after the code's text
+// ("File System Error (no space)"): the code stays what callers test.
+void setError(int code, std::string_view cause);
+// The cause a system error number names ("read-only", "no space", "permission denied",
+// "locked", "damaged"), or "" for one that names none of those.
+const char* causeOfErrno(int err);
 
 // The whole state, to save and restore around work that must not disturb it.
 struct ErrorState {
   int code = 0;
   std::string driverText;
   std::string driverCode;
+  std::string cause;
 };
 ErrorState saveError();
 void restoreError(const ErrorState& s);

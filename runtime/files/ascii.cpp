@@ -6,9 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 #include "runtime/os/path.h"
 
 namespace tq::files {
@@ -24,7 +24,7 @@ bool folderExists(const std::string& path) {
 }
 
 bool osError(const char* what, int err) {
-  setDriverError(std::string(what) + ": " + std::strerror(err), std::to_string(err));
+  setDriverError(std::string(what) + ": " + std::strerror(err), std::to_string(err), causeOfErrno(err));
   return false;
 }
 
@@ -38,35 +38,13 @@ bool ok() {
   return true;
 }
 
-struct FailingAppends {
-  std::mutex m;
-  std::string suffix;
-  std::int64_t left = 0;
-};
-FailingAppends& failing() {
-  static FailingAppends f;
-  return f;
-}
-
-// How much of a line of `size` bytes to `path` may be written; less than size is a full disk.
-std::size_t allowedBytes(const std::string& path, std::size_t size) {
-  FailingAppends& f = failing();
-  std::lock_guard<std::mutex> g(f.m);
-  if (f.suffix.empty() || path.size() < f.suffix.size() ||
-      path.compare(path.size() - f.suffix.size(), f.suffix.size(), f.suffix) != 0)
-    return size;
-  std::size_t allowed = f.left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(f.left) : size;
-  f.left -= static_cast<std::int64_t>(allowed);
-  return allowed;
-}
-
 }  // namespace
 
 void failAppendsForTests(std::string suffix, std::int64_t bytes) {
-  FailingAppends& f = failing();
-  std::lock_guard<std::mutex> g(f.m);
-  f.suffix = std::move(suffix);
-  f.left = bytes;
+  if (suffix.empty())
+    healDisk();
+  else
+    failDiskAfterBytes(bytes, std::move(suffix));
 }
 
 AsciiFile::AsciiFile(std::string name, std::size_t recordLength) : name_(std::move(name)), length_(recordLength) {}
@@ -117,7 +95,7 @@ bool AsciiFile::create() {
   // Holding the file exclusively while it is emptied keeps every other opener out meanwhile.
   auto lock = ShareLock::acquire(path, Exclusive);
   if (!lock) return false;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDataFileMode);
   if (fd < 0) {
     int err = errno;
     if (err == EACCES || err == EPERM || err == EROFS || err == EISDIR) return fail(AccessDeniedErr);
@@ -131,7 +109,7 @@ bool AsciiFile::createIfMissing() {
   if (fd_ >= 0) return fail(FileAlreadyOpenErr);
   std::string path = mapPath(name_);
   if (!folderExists(path)) return fail(PathNotFoundErr);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kDataFileMode);
   if (fd < 0) {
     int err = errno;
     if (err == EACCES || err == EPERM || err == EROFS || err == EISDIR) return fail(AccessDeniedErr);
@@ -228,18 +206,8 @@ bool AsciiFile::append(std::string_view record) {
   if (!writable_) return fail(AccessDeniedErr);
   std::string line(record.substr(0, length_));
   line += "\r\n";
-  std::size_t size = allowedBytes(path_, line.size());
   // One write with O_APPEND: lines of other writers never land inside this one.
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd_, line.data() + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return osError("cannot write the file", errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (size < line.size()) return osError("cannot write the file", ENOSPC);
+  if (!writeFully(fd_, line.data(), line.size(), path_)) return osError("cannot write the file", errno);
   return ok();
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 #include "runtime/files/share.h"
 #include "runtime/os/clock.h"
 #include "runtime/os/path.h"
@@ -83,13 +84,21 @@ SAFile hookOpen(const char* filename, const char* access) {
     return nullptr;
   }
   std::string mode = std::string(access) + "e";  // close-on-exec: outside programs never inherit it
+  if (access[0] == 'w' && !precreate(io.target)) {
+    io.err = errno;
+    return nullptr;
+  }
   SAFile f = defaultHooks().FOpen(io.target.c_str(), mode.c_str());
   if (f == nullptr) io.err = errno;
   return f;
 }
 
 SAOffset hookWrite(void* p, SAOffset size, SAOffset nmemb, SAFile file) {
-  SAOffset n = defaultHooks().FWrite(p, size, nmemb, file);
+  std::size_t want = static_cast<std::size_t>(size * nmemb);
+  std::size_t room = diskAdmits(want, io.target);
+  SAOffset n = room == want ? defaultHooks().FWrite(p, size, nmemb, file)
+                            : defaultHooks().FWrite(p, 1, static_cast<SAOffset>(room), file) / (size ? size : 1);
+  if (room < want) errno = ENOSPC;
   if (n != nmemb) {
     io.failed = true;
     io.err = errno;
@@ -147,8 +156,8 @@ void setErrnoError(int err, bool creating) {
     case ENOTDIR: setError(PathNotFoundErr); break;
     case EACCES:
     case EPERM:
-    case EROFS: setError(AccessDeniedErr); break;
-    default: setDriverError(err ? std::strerror(err) : "DBF file error", std::to_string(err));
+    case EROFS: setError(AccessDeniedErr, causeOfErrno(err)); break;
+    default: setDriverError(err ? std::strerror(err) : "DBF file error", std::to_string(err), causeOfErrno(err));
   }
 }
 
@@ -156,7 +165,7 @@ void setIoFailure(std::string_view what) {
   std::string text(what);
   if (io.err) text += std::string(": ") + std::strerror(io.err);
   else if (!io.message.empty()) text += ": " + io.message;
-  setDriverError(text, std::to_string(io.err));
+  setDriverError(text, std::to_string(io.err), causeOfErrno(io.err));
 }
 
 bool validName(const std::string& n) {

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
 
@@ -48,6 +49,7 @@ struct File::Shared {
   std::atomic<std::uint64_t> version{0};     // changes on every write
   std::shared_ptr<RecordCodec> codec;        // of the open file
   std::map<std::string, std::string> options;
+  std::atomic<bool> damaged{false};  // damage met since it was opened: BUILD rebuilds
 
   // Per declaration: how the table looks.
   struct Column {
@@ -97,10 +99,32 @@ std::string parentOf(const std::string& p) {
   return s == std::string::npos ? "." : (s == 0 ? "/" : p.substr(0, s));
 }
 
+// What SQLite's code (and, for an I/O failure, the system's error number) says went wrong.
+std::string causeOf(sqlite3* db, int code) {
+  switch (code & 0xFF) {
+    case SQLITE_READONLY: return "read-only";
+    case SQLITE_FULL: return "no space";
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return "permission denied";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return "locked";
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return "damaged";
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      if (db && sqlite3_system_errno(db)) {
+        std::string c = causeOfErrno(sqlite3_system_errno(db));
+        if (!c.empty()) return c;
+      }
+      return (code & 0xFF) == SQLITE_IOERR ? "input/output error" : "";
+    default: return "";
+  }
+}
+
 void driverError(sqlite3* db, int rc) {
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   int code = db ? sqlite3_extended_errcode(db) : rc;
-  setDriverError(msg ? msg : sqlite3_errstr(rc), std::to_string(code));
+  setDriverError(msg ? msg : sqlite3_errstr(rc), std::to_string(code), causeOf(db, code));
 }
 
 // Key column value from a field of an image: texts without trailing blanks (and upper-cased for
@@ -238,6 +262,7 @@ struct Conn {
   bool txLost = false;  // SQLite ended it by itself (disk full, I/O error): nothing more joins it
   ErrorState txLostError;
   bool inBatch = false;
+  bool reading = false;  // a read transaction of beginReads() is open
   int streams = 0;  // files streaming on this connection
   std::int64_t batchRows = 0;
   std::chrono::steady_clock::time_point batchStart;
@@ -295,6 +320,14 @@ struct ThreadFile {
   std::string currentStored;
   bool streaming = false;
   std::int64_t maxPages = 0;
+  // The last GET by a key, found or not; reused only while no one may have written the file.
+  struct LastGet {
+    int key = -1;
+    std::uint64_t version = 0, failures = 0;
+    std::vector<Value> vals;
+    std::int64_t id = 0;  // 0: not found
+    std::string stored;
+  } lastGet;
 
   void resetSequence() {
     cacheCount = 0;
@@ -368,12 +401,29 @@ bool exec(sqlite3* db, const std::string& sql) {
   return true;
 }
 
+// Counts failed statements and commits, which may have undone writes of any file.
+std::atomic<std::uint64_t> failures{0};
+
+// Ends a read transaction of beginReads(): before anything that writes or needs none open.
+void endReading(Conn& c) {
+  if (!c.reading) return;
+  c.reading = false;
+  if (c.db && !sqlite3_get_autocommit(c.db)) {
+    ErrorState keep = saveError();
+    if (exec(c.db, "COMMIT")) restoreError(keep);
+  }
+}
+
 void commitBatch(Conn& c) {
+  endReading(c);
   if (!c.inBatch || c.tx) return;
   c.inBatch = false;
   if (!sqlite3_get_autocommit(c.db)) {
     ErrorState keep = saveError();
-    if (exec(c.db, "COMMIT")) restoreError(keep);
+    if (exec(c.db, "COMMIT"))
+      restoreError(keep);
+    else
+      ++failures;
   }
 }
 
@@ -383,7 +433,8 @@ bool mainFolderThere() {
   if (session.mainPath.empty()) return true;
   std::string dir = parentOf(session.mainPath);
   if (::access(dir.c_str(), W_OK) == 0) return true;
-  return ::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST;
+  bool beside = dir.size() >= 6 && dir.compare(dir.size() - 6, 6, "/.tqtx") == 0;
+  return ::mkdir(dir.c_str(), beside ? 0770 : 0700) == 0 || errno == EEXIST;
 }
 
 void beginBatch(Conn& c) {
@@ -418,15 +469,27 @@ void countBatchWrite(Conn& c) {
 // where the data lives and outlast a crash or a reboot (a temporary folder may be wiped first,
 // and then a half-written commit would count as done). Falls back to the temporary folder when
 // the data folder takes no new folder.
-std::string mainFolderFor(const std::string& dataPath) {
+// The temporary folder is shared with every user of the machine: the fallback is the user's own
+// (0700), and one that another user made first, or that others may write, is refused (they could
+// remove or plant the super-journal that decides whether a crashed commit counts).
+std::string mainFolderFor(const std::string& dataPath, bool& refused) {
+  refused = false;
   std::string dir = parentOf(dataPath) + "/.tqtx";
-  if (::mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) {
-    if (::access(dir.c_str(), W_OK) == 0) return dir;
+  struct stat st;
+  if (::mkdir(dir.c_str(), 0770) == 0 || errno == EEXIST) {
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::access(dir.c_str(), W_OK) == 0) return dir;
   }
   const char* tmp = std::getenv("TMPDIR");
   dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tqtx-" + std::to_string(::getuid());
-  if (::mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST) return dir;
-  return {};
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+      (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    refused = true;
+    setDriverError("the transaction folder " + dir + " belongs to another user or others may write it",
+                   std::to_string(EPERM), causeOfErrno(EPERM));
+    return {};
+  }
+  return dir;
 }
 
 // Main databases left by processes that died: removed, never their super-journals (SQLite
@@ -448,7 +511,9 @@ std::atomic<std::uint64_t> mainCounter{0};
 
 bool openMain(const std::string& firstDataPath) {
   if (session.main.db) return true;
-  std::string dir = mainFolderFor(firstDataPath);
+  bool refused = false;
+  std::string dir = mainFolderFor(firstDataPath, refused);
+  if (refused) return false;
   std::string path = ":memory:";
   if (!dir.empty()) {
     static std::once_flag swept;
@@ -544,7 +609,7 @@ void setAttachLimitForTests(int n) { attachLimitOverride = n; }
 namespace {
 
 enum StmtId : int {
-  kInsert = 1, kInsertId, kUpdate, kDelete, kById, kCount, kMaxId, kLayout, kCodec, kEmpty,
+  kInsert = 1, kInsertId, kUpdate, kUpdateRec, kDelete, kById, kCount, kMaxId, kLayout, kCodec, kEmpty,
   kPage = 100,  // + key*8 + dir*2 + bounded (key -1 = file order → slot 0)
   kGetEq = 1000,  // + key
   kKeyOf = 2000,
@@ -563,6 +628,29 @@ struct Driver {
     for (std::size_t c : sh.keys[static_cast<std::size_t>(key)].cols) v.push_back(columnValue(d, sh.columns[c], image));
     return v;
   }
+  // Writes into `image` only the fields of the columns (a group with every field it covers).
+  void encodeColumns(const std::vector<std::size_t>& cols, unsigned char* image) const {
+    const char* base = static_cast<const char*>(f.buffer());
+    auto put = [&](const Field& fl) {
+      for (std::size_t e = 0; e < fl.dim; ++e) fl.put(base + fl.member + e * fl.memberStride, image + fl.offset + e * fl.size);
+    };
+    for (std::size_t c : cols) {
+      std::size_t i = sh.columns[c].field;
+      const Field& fl = d.fields()[i];
+      if (fl.type != FieldType::Group) {
+        put(fl);
+        continue;
+      }
+      for (std::size_t k = i + 1; k <= i + fl.groupCount && k < d.fields().size(); ++k)
+        if (d.fields()[k].type != FieldType::Group) put(d.fields()[k]);
+    }
+  }
+  // Whether two images hold the same bytes in the field of column c.
+  bool sameColumn(std::size_t c, const std::string& a, const std::string& b) const {
+    const Field& fl = d.fields()[sh.columns[c].field];
+    return a.size() == d.recordSize() && b.size() == d.recordSize() &&
+           std::memcmp(a.data() + fl.offset, b.data() + fl.offset, fl.storedSize()) == 0;
+  }
   std::vector<Value> allColumns(const unsigned char* image) const {
     std::vector<Value> v;
     for (const auto& c : sh.columns) v.push_back(columnValue(d, c, image));
@@ -571,6 +659,7 @@ struct Driver {
 
   // Maps a failed step to the program's codes.
   void fail(int rc) {
+    ++failures;
     int base = rc & 0xFF;
     if (base == SQLITE_CONSTRAINT) {
       setError(DupKeyErr);
@@ -583,6 +672,7 @@ struct Driver {
     }
     if (a && a->conn && sqlite3_get_autocommit(a->db())) {
       Conn& c = *a->conn;
+      c.reading = false;
       if (c.inBatch) c.inBatch = false;
       if (c.tx && !c.txLost) {
         c.txLost = true;
@@ -594,6 +684,7 @@ struct Driver {
   // A damaged file: when the records still read by file order only the keys are hurt (46, which
   // BUILD repairs); otherwise the file itself is (90 with the driver's text).
   void classifyDamage() {
+    sh.damaged = true;
     std::string text = sqlite3_errmsg(a->db());
     std::string code = std::to_string(sqlite3_extended_errcode(a->db()));
     sqlite3_stmt* s = nullptr;
@@ -609,7 +700,7 @@ struct Driver {
     if (tableOk)
       setError(InvalidKeyFileErr);
     else
-      setDriverError(text, code);
+      setDriverError(text, code, "damaged");
   }
 
   // The thread's attachment of the open file, attaching it when needed.
@@ -776,7 +867,7 @@ struct Driver {
     if (rec.size() != d.recordSize()) {
       setDriverError("record of " + std::to_string(rec.size()) + " bytes in a file of " +
                          std::to_string(d.recordSize()) + "-byte records",
-                     "0");
+                     "0", "damaged");
       return false;
     }
     d.decode(reinterpret_cast<const unsigned char*>(rec.data()), f.buffer());
@@ -839,6 +930,7 @@ struct Driver {
       setError(AccessDeniedErr);
       return false;
     }
+    if (a && a->conn) endReading(*a->conn);  // a write would hold the file's write lock to the slice's end
     // A transaction that SQLite ended by itself takes no more writes: they would commit alone.
     if (a && a->conn && a->conn->tx && a->conn->txLost) {
       setDriverError("the transaction was rolled back after an earlier failure", "0");
@@ -935,17 +1027,28 @@ struct Driver {
       setError(RecordNotAvailableErr);
       return;
     }
-    sqlite3_stmt* s = stmt(kUpdate, [&] {
-      std::string set = "rec=?";
-      for (const auto& c : sh.columns) set += "," + q(c.name) + "=?";
-      return "UPDATE " + a->T + " SET " + set + " WHERE id=? AND rec=?";
-    });
-    if (!s) return;
     std::string image = d.encode(f.buffer());
+    bool keysKept = true;
+    for (std::size_t c = 0; c < sh.columns.size() && keysKept; ++c) keysKept = sameColumn(c, st.currentImage, image);
+    // With no key column changed the indexes need no new entries: only the record is written.
+    sqlite3_stmt* s = keysKept ? stmt(kUpdateRec, [&] { return "UPDATE " + a->T + " SET rec=? WHERE id=? AND rec=?"; })
+                               : stmt(kUpdate, [&] {
+                                   std::string set = "rec=?";
+                                   for (const auto& c : sh.columns) set += "," + q(c.name) + "=?";
+                                   return "UPDATE " + a->T + " SET " + set + " WHERE id=? AND rec=?";
+                                 });
+    if (!s) return;
     std::vector<Value> cols;
     std::string stored;
-    if (!bindRecord(s, st.currentId, image, cols, stored)) return;
-    const int n = static_cast<int>(sh.columns.size());
+    int n = 0;
+    if (keysKept) {
+      stored = image;
+      if (sh.codec && !sh.codec->seal(st.currentId, image, stored)) return;
+      sqlite3_bind_blob(s, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+    } else {
+      if (!bindRecord(s, st.currentId, image, cols, stored)) return;
+      n = static_cast<int>(sh.columns.size());
+    }
     sqlite3_bind_int64(s, n + 2, st.currentId);
     const std::string& old = watched(st);
     sqlite3_bind_blob(s, n + 3, old.data(), static_cast<int>(old.size()), SQLITE_STATIC);
@@ -953,7 +1056,17 @@ struct Driver {
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return fail(rc);
     if (sqlite3_changes(a->db()) == 0) return changedOrGone(st.currentId);
-    ++sh.version;
+    // The fetched page stays when the record is the sequence's current one and keeps its place
+    // in the order, and nobody else wrote the file since the page was fetched.
+    bool placeKept = keysKept || st.order < 0;
+    if (!placeKept) {
+      placeKept = true;
+      for (std::size_t c : sh.keys[static_cast<std::size_t>(st.order)].cols)
+        placeKept = placeKept && sameColumn(c, st.currentImage, image);
+    }
+    bool sequenceCurrent = !st.unbounded && st.low == st.currentId && st.high == st.currentId;
+    std::uint64_t before = sh.version.fetch_add(1);
+    if (placeKept && sequenceCurrent && st.cacheVersion == before) st.cacheVersion = before + 1;
     st.currentImage = std::move(image);
     if (sh.codec) st.currentStored = std::move(stored);
     countBatchWrite(*a->conn);
@@ -992,10 +1105,41 @@ struct Driver {
       return sql + " ORDER BY " + colList(kl.cols) + ",id LIMIT 1";
     });
     if (!s) return;
-    std::string image = d.encode(f.buffer());
+    std::string image(d.recordSize(), '\0');
+    encodeColumns(kl.cols, reinterpret_cast<unsigned char*>(image.data()));
     auto vals = keyValues(key, reinterpret_cast<const unsigned char*>(image.data()));
+    // Only this process may write a file opened denying others write; then the same key values
+    // find the same record until something is written here or fails.
+    auto& last = st.lastGet;
+    unsigned deny = sh.mode & 0xF0;
+    bool alone = deny == DenyAll || deny == DenyWrite;
+    std::uint64_t ver = sh.version.load(), failed = failures.load();
+    if (alone && last.key == key && last.version == ver && last.failures == failed && last.vals == vals) {
+      if (last.id == 0) {
+        setError(RecordNotFoundErr);
+        return;
+      }
+      std::string rec = last.stored;
+      if (deliver(st, last.id, rec)) clearError();
+      return;
+    }
+    last.key = -1;
     for (std::size_t i = 0; i < vals.size(); ++i) bindValue(s, static_cast<int>(i) + 1, vals[i]);
-    readOne(st, s);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      std::int64_t id = sqlite3_column_int64(s, 0);
+      std::string rec(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
+      sqlite3_reset(s);
+      if (alone) last.stored = rec;
+      if (!deliver(st, id, rec)) return;
+      clearError();
+      if (alone) last = {key, ver, failed, std::move(vals), id, std::move(last.stored)};
+      return;
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return fail(rc);
+    setError(RecordNotFoundErr);
+    if (alone) last = {key, ver, failed, std::move(vals), 0, {}};
   }
 
   void getId(std::int64_t id) {
@@ -1074,7 +1218,7 @@ struct Driver {
       std::string header;
       rc = meta(kCodec, "codec", header);
       if (rc != SQLITE_ROW) {
-        setDriverError("the encrypted file has no crypto header", "0");
+        setDriverError("the encrypted file has no crypto header", "0", "damaged");
         return false;
       }
       if (!codec->open(header)) return false;
@@ -1130,7 +1274,7 @@ std::vector<std::string> schemaSql(const File::Shared& sh, const RecordDecl& d) 
 bool checkHeader(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    setError(AccessDeniedErr);
+    setError(AccessDeniedErr, causeOfErrno(errno));
     return false;
   }
   in.seekg(0, std::ios::end);
@@ -1139,7 +1283,7 @@ bool checkHeader(const std::string& path) {
   unsigned char h[100] = {};
   in.read(reinterpret_cast<char*>(h), 100);
   if (size < 100 || std::memcmp(h, "SQLite format 3", 16) != 0) {
-    setDriverError(sqlite3_errstr(SQLITE_NOTADB), std::to_string(SQLITE_NOTADB));
+    setDriverError(sqlite3_errstr(SQLITE_NOTADB), std::to_string(SQLITE_NOTADB), "damaged");
     return false;
   }
   std::int64_t pageSize = (h[16] << 8) | h[17];
@@ -1153,7 +1297,7 @@ bool checkHeader(const std::string& path) {
   struct stat js;
   bool journal = ::stat((path + "-journal").c_str(), &js) == 0 && js.st_size > 0;
   if (countValid && !journal && size < static_cast<std::int64_t>(be32(28)) * pageSize) {
-    setDriverError(sqlite3_errstr(SQLITE_CORRUPT), std::to_string(SQLITE_CORRUPT));
+    setDriverError(sqlite3_errstr(SQLITE_CORRUPT), std::to_string(SQLITE_CORRUPT), "damaged");
     return false;
   }
   return true;
@@ -1185,10 +1329,42 @@ void refuseOpenFile(const File::Shared& sh, unsigned mode, bool replace) {
 
 bool removeFiles(const std::string& path) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    setError(AccessDeniedErr);
+    setError(AccessDeniedErr, causeOfErrno(errno));
     return false;
   }
   ::unlink((path + "-journal").c_str());
+  return true;
+}
+
+// The keys written anew from the records alone, all or nothing: one transaction drops the index
+// entries from the schema without reading their pages (they may be what is damaged) and creates
+// the indexes again; a kill or a full disk inside it leaves the file as it was. The old pages are
+// then freed by a VACUUM, itself all or nothing; when it fails (no room for its copy) the keys are
+// rebuilt all the same and the pages are only not yet reused.
+bool rebuildKeys(const std::string& p, const std::string& table, const std::vector<std::string>& schema) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(uriOf(p, false).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    driverError(db, rc);
+    sqlite3_close_v2(db);
+    return false;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  bool ok = exec(db, "PRAGMA journal_mode=DELETE") && exec(db, "PRAGMA synchronous=FULL") &&
+            exec(db, "BEGIN IMMEDIATE") && exec(db, "PRAGMA writable_schema=ON") &&
+            exec(db, "DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name=" + q(table)) &&
+            exec(db, "PRAGMA writable_schema=RESET");
+  for (std::size_t i = 1; ok && i < schema.size(); ++i) ok = exec(db, schema[i]);
+  if (ok) ok = exec(db, "COMMIT");
+  if (!ok) {
+    ErrorState e = saveError();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db);
+    restoreError(e);
+    return false;
+  }
+  sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr);
+  sqlite3_close_v2(db);
   return true;
 }
 
@@ -1298,6 +1474,7 @@ void File::open(unsigned mode) {
   }
   sh.lock = std::move(lock);
   sh.options.clear();
+  sh.damaged = false;
   clearError();
 }
 
@@ -1346,6 +1523,10 @@ void File::create() {
   dropAttachment(*this);
   if (!removeFiles(p)) return;
   ++sh.generation;
+  if (!precreate(p)) {
+    setError(AccessDeniedErr, causeOfErrno(errno));
+    return;
+  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(p.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   bool ok = rc == SQLITE_OK;
@@ -1436,6 +1617,11 @@ void File::copy(std::string_view programPath) {
   }
   sqlite3 *src = nullptr, *dst = nullptr;
   int rc = sqlite3_open_v2(uriOf(from, true).c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc == SQLITE_OK && !precreate(to)) {
+    setError(AccessDeniedErr, causeOfErrno(errno));
+    sqlite3_close_v2(src);
+    return;
+  }
   if (rc == SQLITE_OK) rc = sqlite3_open_v2(to.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_busy_timeout(src, 5000);
@@ -1466,41 +1652,27 @@ void File::build() {
     // Whatever this thread has batched goes in first; its statements let go of the file.
     Driver dr(*this);
     if (!dr.attach() || !dr.writable()) return;
+    clearError();
     commitBatch(*dr.a->conn);
+    if (ERRORCODE() != 0) return;
+    // SQLite keeps every index in step with the table inside each transaction: an open file on
+    // which no damage was met has nothing to rebuild.
+    if (!sh.damaged) {
+      beginBatch(*dr.a->conn);
+      clearError();
+      return;
+    }
     releaseReads();
   } else {
     lock = ShareLock::acquire(p, Exclusive);
     if (!lock) return;
     if (!checkHeader(p)) return;
   }
-  // The keys are written anew from the records alone: the old index entries are dropped from the
-  // schema without reading their pages (they may be what is damaged), VACUUM copies the table and
-  // frees those pages, and the indexes are created again.
-  auto run = [&](bool dropIndexes) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(uriOf(p, false).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
-    if (rc != SQLITE_OK) {
-      driverError(db, rc);
-      sqlite3_close_v2(db);
-      return false;
-    }
-    sqlite3_busy_timeout(db, 5000);
-    bool ok;
-    if (dropIndexes) {
-      ok = exec(db, "PRAGMA writable_schema=ON") &&
-           exec(db, "DELETE FROM sqlite_master WHERE type='index' AND sql IS NOT NULL AND tbl_name=" + q(sh.table)) &&
-           exec(db, "PRAGMA writable_schema=OFF");
-    } else {
-      ok = exec(db, "VACUUM");
-      auto sql = schemaSql(sh, decl_);
-      for (std::size_t i = 1; ok && i < sql.size(); ++i) ok = exec(db, sql[i]);
-    }
-    sqlite3_close_v2(db);
-    return ok;
-  };
-  bool ok = run(true) && run(false);
+  if (rebuildKeys(p, sh.table, schemaSql(sh, decl_))) {
+    sh.damaged = false;
+    clearError();
+  }
   ++sh.version;
-  if (ok) clearError();
 }
 
 void File::stream() {
@@ -1843,7 +2015,18 @@ void releaseReads() {
   for (auto& a : session.att)
     if (a)
       for (auto& kv : a->stmts) sqlite3_reset(kv.second);
+  endReading(session.main);
 }
+
+void beginReads() {
+  Conn& c = session.main;
+  if (!c.db || c.tx || c.inBatch || c.reading) return;
+  ErrorState keep = saveError();
+  if (exec(c.db, "BEGIN")) c.reading = true;
+  restoreError(keep);
+}
+
+void endReads() { endReading(session.main); }
 
 void endThread() { session.end(); }
 
@@ -1869,15 +2052,32 @@ bool scanImages(const RecordDecl& decl, const std::string& posixPath, int key,
     setError(FileNotFoundErr);
     return false;
   }
-  auto lock = ShareLock::acquire(posixPath, ReadOnly | DenyNone);
-  if (!lock) return false;
+  // No share lock (a run's exclusive open must not fail because someone looks): the last
+  // committed state is copied into memory in one short read, and read from there, so a run's
+  // commit waits at most for the copy, never for the printing.
   if (!checkHeader(posixPath)) return false;
   // A throw-away file object gives the same table layout and the same order as the driver's.
   static thread_local std::string dummy;
   File tmp(decl, [posixPath] { return posixPath; }, [] { return static_cast<void*>(dummy.data()); });
   const File::Shared& sh = tmp.shared();
+  sqlite3* src = nullptr;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(uriOf(posixPath, true).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  int rc = sqlite3_open_v2(uriOf(posixPath, true).c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_open(":memory:", &db);
+  if (rc == SQLITE_OK) {
+    sqlite3_backup* b = sqlite3_backup_init(db, "main", src, "main");
+    rc = b ? SQLITE_OK : sqlite3_errcode(db);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (b && ((rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED) &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (b) sqlite3_backup_finish(b);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    if (rc != SQLITE_OK) driverError(src, rc);
+  } else {
+    driverError(src ? src : db, rc);
+  }
+  sqlite3_close_v2(src);
   bool ok = rc == SQLITE_OK;
   std::string layout;
   if (ok) {

@@ -205,6 +205,12 @@ std::string storedDeclaration(const std::string& posixPath);
 // Finalises this thread's statements and ends its read transactions: called before a thread
 // waits for the user, so no read stays open across accept(). Stream batches stay open.
 void releaseReads();
+// Between beginReads() and endReads() the reads of this thread's files on its shared connection
+// share one read transaction: one shared lock for a slice of reads instead of one a read. A write,
+// CLOSE, BUILD or LOGOUT ends it first. Never held across accept(); nothing inside a transaction
+// or a stream batch (those already hold one).
+void beginReads();
+void endReads();
 // Commits open batches, rolls back an open transaction and closes this thread's connections
 // (at thread end this runs by itself; halting runs it on the halting thread).
 void endThread();

@@ -223,11 +223,64 @@ std::string RecordDecl::encode(const void* rec) const {
   return s;
 }
 
+// The common types are read inline (a call per element was most of a read's time); what they
+// store is exactly what their traits' get() would.
 void RecordDecl::decode(const unsigned char* image, void* rec) const {
   char* base = static_cast<char*>(rec);
+  auto le = [](const unsigned char* p, std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t k = 0; k < n; ++k) v |= static_cast<std::uint64_t>(p[k]) << (8 * k);
+    return v;
+  };
   for (const Field& f : fields_) {
-    if (f.type == FieldType::Group) continue;
-    for (std::size_t e = 0; e < f.dim; ++e) f.get(image + f.offset + e * f.size, base + f.member + e * f.memberStride);
+    const unsigned char* in = image + f.offset;
+    char* out = base + f.member;
+    switch (f.type) {
+      case FieldType::Group: continue;
+      case FieldType::String:
+        if (!f.bytes) break;
+        if (f.memberStride == f.size) {
+          std::memcpy(out, in, f.size * f.dim);
+        } else {
+          for (std::size_t e = 0; e < f.dim; ++e) std::memcpy(out + e * f.memberStride, in + e * f.size, f.size);
+        }
+        continue;
+      case FieldType::Byte:
+        for (std::size_t e = 0; e < f.dim; ++e) out[e * f.memberStride] = static_cast<char>(in[e * f.size]);
+        continue;
+      case FieldType::Short:
+        for (std::size_t e = 0; e < f.dim; ++e) {
+          auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(le(in + e * f.size, 2)));
+          std::memcpy(out + e * f.memberStride, &v, 2);
+        }
+        continue;
+      case FieldType::Long:
+        for (std::size_t e = 0; e < f.dim; ++e) {
+          auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(le(in + e * f.size, 4)));
+          std::memcpy(out + e * f.memberStride, &v, 4);
+        }
+        continue;
+      case FieldType::Date:
+        for (std::size_t e = 0; e < f.dim; ++e) {
+          Date v = getDate(in + e * f.size);
+          std::memcpy(out + e * f.memberStride, &v, sizeof v);
+        }
+        continue;
+      case FieldType::Time:
+        for (std::size_t e = 0; e < f.dim; ++e) {
+          Time v = getTime(in + e * f.size);
+          std::memcpy(out + e * f.memberStride, &v, sizeof v);
+        }
+        continue;
+      case FieldType::Decimal:
+        for (std::size_t e = 0; e < f.dim; ++e) {
+          std::int64_t v = unpackDecimal(in + e * f.size, f.digits);
+          std::memcpy(out + e * f.memberStride, &v, sizeof v);
+        }
+        continue;
+      default: break;
+    }
+    for (std::size_t e = 0; e < f.dim; ++e) f.get(in + e * f.size, out + e * f.memberStride);
   }
 }
 

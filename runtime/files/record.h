@@ -74,6 +74,7 @@ struct Field {
   std::size_t groupCount = 0;  // GROUP: how many following fields it covers
   void (*put)(const void* member, unsigned char* out) = nullptr;  // struct -> image, one element
   void (*get)(const unsigned char* in, void* member) = nullptr;   // image -> struct, one element
+  bool bytes = false;  // get copies the stored bytes to the member's first byte (decode does it inline)
   std::size_t storedSize() const { return size * dim; }
   std::string name() const;  // the label without its prefix
 };
@@ -277,6 +278,10 @@ FieldSpec make(std::size_t offset, const char* label, M R::*m) {
   f.memberStride = sizeof(E);
   f.put = &Tr::put;
   f.get = &Tr::get;
+  if constexpr (Tr::type == FieldType::String) {
+    static const E probe{};
+    f.bytes = static_cast<const void*>(probe.data()) == static_cast<const void*>(&probe);
+  }
   if constexpr (Tr::type == FieldType::Decimal) {
     f.digits = E::digits;
     f.places = E::places;

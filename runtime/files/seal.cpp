@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace tq::files {
 const char* const kWrongPasswordText = "Invalid password for the encrypted file";
 const char* const kBadHeaderText = "Invalid crypto header";
 const char* const kBadRecordText = "Sealed record failed its check";
+const std::string kKeyFileOpenText = "Other users may read the key file ";
 
 namespace {
 
@@ -105,13 +107,41 @@ std::string ownerPasswordFile() {
   return passwordFileSlot();
 }
 
+namespace {
+
+// A password given in the environment is taken out of it at its first reading (programs started
+// later never inherit it, /proc/PID/environ never shows it) and kept here for later opens.
+std::mutex envMutex;
+Secret& envPassword() {
+  static Secret s;
+  return s;
+}
+
+}  // namespace
+
 Secret ownerPassword() {
-  if (const char* env = std::getenv("TQ_OWNER_PASSWORD"); env != nullptr && *env != '\0')
-    return Secret(env);
+  {
+    std::lock_guard<std::mutex> g(envMutex);
+    if (const char* env = std::getenv("TQ_OWNER_PASSWORD"); env != nullptr) {
+      std::string value = env;  // set but empty: not a password, and forgets an earlier one
+      envPassword() = Secret(value);
+      sodium_memzero(value.data(), value.size());
+      ::unsetenv("TQ_OWNER_PASSWORD");
+    }
+    if (!envPassword().view().empty()) return Secret(std::string(envPassword().view()));
+  }
 
   const std::string path = mapPath(ownerPasswordFile());
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+      // Whoever may read it has the company file's key: refused rather than used.
+      ::close(fd);
+      setDriverError(kKeyFileOpenText + ownerPasswordFile() + ": allow its owner only (chmod 600)",
+                     "SEAL-KEYFILE", "others may read " + ownerPasswordFile());
+      return Secret();
+    }
     // The first line, without its line end; read into a buffer that is wiped afterwards.
     std::string buf(4096, '\0');
     ssize_t n = ::read(fd, buf.data(), buf.size());
@@ -288,13 +318,13 @@ bool readCryptoHeader(std::string_view header, std::string_view password, Sealer
   const unsigned char* h = bytes(header);
   if (header.size() != kHeaderBytes || std::memcmp(h, kMagic, 4) != 0 || h[4] != kVersion ||
       h[5] != crypto_pwhash_ALG_ARGON2ID13) {
-    setDriverError(kBadHeaderText, "SEAL-HEADER");
+    setDriverError(kBadHeaderText, "SEAL-HEADER", "damaged");
     return false;
   }
   const std::uint64_t ops = getU64(h + 8);
   const std::uint64_t mem = getU64(h + 16);
   if (ops < crypto_pwhash_OPSLIMIT_MIN || ops > kMaxOps || mem < crypto_pwhash_MEMLIMIT_MIN || mem > kMaxMem) {
-    setDriverError(kBadHeaderText, "SEAL-HEADER");
+    setDriverError(kBadHeaderText, "SEAL-HEADER", "damaged");
     return false;
   }
   const unsigned char* salt = h + 24;
@@ -364,7 +394,7 @@ bool Sealer::open(std::int64_t rowid, std::string_view sealed, std::string& plai
     return false;
   }
   if (sealed.size() < kOverhead) {
-    setDriverError(kBadRecordText, "SEAL-RECORD");
+    setDriverError(kBadRecordText, "SEAL-RECORD", "damaged");
     return false;
   }
   const unsigned char* in = bytes(sealed);
@@ -374,7 +404,7 @@ bool Sealer::open(std::int64_t rowid, std::string_view sealed, std::string& plai
   if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(out.data()), &mlen, nullptr,
                                                  in + kNonceBytes, sealed.size() - kNonceBytes, ad.data(),
                                                  ad.size(), in, key_->key()) != 0) {
-    setDriverError(kBadRecordText, "SEAL-RECORD");
+    setDriverError(kBadRecordText, "SEAL-RECORD", "damaged");
     return false;
   }
   out.resize(static_cast<std::size_t>(mlen));
@@ -389,8 +419,15 @@ namespace {
 
 class OwnerSealCodec final : public RecordCodec {
  public:
-  bool create(std::string& header) override { return newCryptoHeader(ownerPassword().view(), header, sealer_); }
-  bool open(std::string_view header) override { return readCryptoHeader(header, ownerPassword().view(), sealer_); }
+  // An empty password is a refused key file (the error is set).
+  bool create(std::string& header) override {
+    Secret pw = ownerPassword();
+    return !pw.view().empty() && newCryptoHeader(pw.view(), header, sealer_);
+  }
+  bool open(std::string_view header) override {
+    Secret pw = ownerPassword();
+    return !pw.view().empty() && readCryptoHeader(header, pw.view(), sealer_);
+  }
   bool seal(std::int64_t rowid, std::string_view plain, std::string& sealed) const override {
     return sealer_.seal(rowid, plain, sealed);
   }

@@ -34,8 +34,9 @@ class Secret {
 };
 
 // The owner password of the installation: the environment variable TQ_OWNER_PASSWORD when set
-// and not empty, else the first line of the key file when it exists and is not empty, else the
-// installation default.
+// and not empty (removed from the environment at its first reading and remembered), else the
+// first line of the key file when it exists and is not empty, else the installation default.
+// A key file that others than its owner may read is refused: an empty secret and error 90.
 Secret ownerPassword();
 // The key file's program path (default "tq-owner.key" in the working folder).
 void setOwnerPasswordFile(std::string programPath);

@@ -33,6 +33,7 @@
 #include <cstring>
 
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 
 namespace tq::files {
 namespace {
@@ -71,9 +72,9 @@ void osError(const char* what, int err) {
   if (err == ENOENT || err == ENOTDIR)
     setError(PathNotFoundErr);
   else if (err == EACCES || err == EPERM || err == EROFS)
-    setError(AccessDeniedErr);
+    setError(AccessDeniedErr, causeOfErrno(err));
   else
-    setDriverError(std::string(what) + ": " + std::strerror(err), std::to_string(err));
+    setDriverError(std::string(what) + ": " + std::strerror(err), std::to_string(err), causeOfErrno(err));
 }
 
 }  // namespace
@@ -92,7 +93,7 @@ std::unique_ptr<ShareLock> ShareLock::acquire(const std::string& posixPath, unsi
   const bool deniesRead = deny == DenyAll || deny == DenyRead;
   const bool deniesWrite = deny == DenyAll || deny == DenyWrite;
 
-  int fd = ::open(sidecarPath(posixPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(sidecarPath(posixPath).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDataFileMode);
   if (fd < 0) {
     osError("cannot open the lock file", errno);
     return nullptr;

@@ -1,7 +1,11 @@
 #include "runtime/os/ini.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "runtime/core/text.h"
 #include "runtime/os/path.h"
@@ -16,13 +20,49 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// The file's text; false (and why, "" for a missing file) when it is missing or cannot be read:
+// only a regular file is read (a folder or a device would throw or never end).
+bool readIni(std::string_view iniFile, std::string& text, std::string& why) {
+  why.clear();
+  int fd = ::open(mapPath(iniFile).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) why = std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0;
+  if (!ok) why = std::strerror(errno);
+  else if (!S_ISREG(st.st_mode)) {
+    why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    ok = false;
+  }
+  char buf[65536];
+  while (ok) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+    }
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
+
+std::string INIPROBLEM(std::string_view iniFile) {
+  std::string text, why;
+  readIni(iniFile, text, why);
+  return why;
+}
 
 std::string GETINI(std::string_view section, std::string_view key, std::string_view def,
                    std::string_view iniFile) {
-  std::ifstream in(mapPath(iniFile), std::ios::binary);
-  if (!in) return std::string(def);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text, why;
+  if (!readIni(iniFile, text, why)) return std::string(def);
 
   const std::string wantSection = upper(trim(section));
   const std::string wantKey = upper(trim(key));

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <vector>
 
 extern char** environ;
@@ -25,14 +26,32 @@ namespace tq {
 namespace {
 
 // Numbers in PDF syntax, independent of the process's locale.
-std::string num(double v) {
+std::string_view numIn(char (&buf)[32], double v) {
   if (std::fabs(v) < 0.0005) v = 0;
-  char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-  std::string s(buf, r.ptr);
-  while (!s.empty() && s.back() == '0') s.pop_back();
-  if (!s.empty() && s.back() == '.') s.pop_back();
-  return s == "-0" ? "0" : s;
+  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  while (!s.empty() && s.back() == '0') s.remove_suffix(1);
+  if (!s.empty() && s.back() == '.') s.remove_suffix(1);
+  return s == "-0" ? std::string_view("0") : s;
+}
+std::string num(double v) {
+  char buf[32];
+  return std::string(numIn(buf, v));
+}
+// Appends texts and numbers (in PDF syntax) to a page's content without temporaries.
+void append(std::string& s, std::string_view t) { s += t; }
+void append(std::string& s, double v) {
+  char buf[32];
+  s += numIn(buf, v);
+}
+void append(std::string& s, int v) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  s.append(buf, r.ptr);
+}
+template <class... T>
+void add(std::string& s, const T&... parts) {
+  (append(s, parts), ...);
 }
 double pt(int mils) { return mils * 72.0 / kReportUnitsPerInch; }
 
@@ -67,12 +86,21 @@ std::string rgb(int c) {
 
 std::string content(const PageImage& p, const std::map<int, int>& fontRes, const std::map<std::string, int>& imageRes) {
   std::string s;
+  s.reserve(64 * (p.boxes.size() + p.lines.size() + p.texts.size()) + 8);
   const double H = pt(p.height);
   for (auto& b : p.boxes) {
     double x = pt(b.at.x), y = H - pt(b.at.y + b.at.h), w = pt(b.at.w), h = pt(b.at.h);
-    std::string rect = num(x) + " " + num(y) + " " + num(w) + " " + num(h) + " re ";
-    if (b.fill >= 0) s += rgb(b.fill) + " rg " + rect + "f\n";
-    if (b.lineWidth > 0) s += "0 G " + num(pt(b.lineWidth)) + " w " + rect + "S\n";
+    auto rect = [&] { add(s, x, " ", y, " ", w, " ", h, " re "); };
+    if (b.fill >= 0) {
+      add(s, rgb(b.fill), " rg ");
+      rect();
+      s += "f\n";
+    }
+    if (b.lineWidth > 0) {
+      add(s, "0 G ", pt(b.lineWidth), " w ");
+      rect();
+      s += "S\n";
+    }
   }
   for (auto& pic : p.pictures) {
     auto it = imageRes.find(pic.name);
@@ -84,13 +112,12 @@ std::string content(const PageImage& p, const std::map<int, int>& fontRes, const
   }
   for (auto& l : p.lines) {
     if (l.width <= 0) continue;
-    s += "0 G " + num(pt(l.width)) + " w " + num(pt(l.x1)) + " " + num(H - pt(l.y1)) + " m " + num(pt(l.x2)) + " " +
-         num(H - pt(l.y2)) + " l S\n";
+    add(s, "0 G ", pt(l.width), " w ", pt(l.x1), " ", H - pt(l.y1), " m ", pt(l.x2), " ", H - pt(l.y2), " l S\n");
   }
   if (!p.texts.empty()) s += "0 g\n";
   for (auto& t : p.texts) {
-    s += "BT /F" + std::to_string(fontRes.at(faceIndex(t.font))) + " " + std::to_string(t.font.size) + " Tf 1 0 0 1 " +
-         num(pt(t.x)) + " " + num(H - pt(t.baseline)) + " Tm (";
+    add(s, "BT /F", fontRes.at(faceIndex(t.font)), " ", t.font.size, " Tf 1 0 0 1 ", pt(t.x), " ", H - pt(t.baseline),
+        " Tm (");
     for (char c : t.text) putByte(s, static_cast<unsigned char>(c));
     s += ") Tj ET\n";
   }
@@ -99,18 +126,34 @@ std::string content(const PageImage& p, const std::map<int, int>& fontRes, const
 
 }  // namespace
 
-std::string pdfDocument(const PageList& pages) {
-  if (pages.empty()) return {};
-  std::vector<std::string> objs;  // object n is objs[n - 1]
-  auto add = [&](std::string body) {
-    objs.push_back(std::move(body));
-    return static_cast<int>(objs.size());
+namespace {
+
+// Writes the document object by object: catalog and page tree first (the pages' object numbers
+// follow from the fonts), then the fonts, then each page as it is read, so no more than one
+// page is ever built in memory.
+bool writeDocument(const PageList& pages, std::ostream& out) {
+  if (pages.empty()) return false;
+  std::uint64_t at = 0;
+  std::vector<std::uint64_t> offsets;  // of object n at n - 1
+  auto emit = [&](std::string_view bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    at += bytes.size();
   };
-  add("");  // 1: catalog
-  add("");  // 2: page tree
+  // An object from its pieces, written as they are (a page's content is not copied again).
+  auto object = [&](std::initializer_list<std::string_view> body) {
+    offsets.push_back(at);
+    emit(std::to_string(offsets.size()) + " 0 obj\n");
+    for (std::string_view piece : body) emit(piece);
+    emit("\nendobj\n");
+    return static_cast<int>(offsets.size());
+  };
+  // A stream object: its dictionary's entries before and after /Length, the data, how it ends.
+  auto stream = [&](const std::string& before, const std::string& after, const std::string& data,
+                    std::string_view end) {
+    return object({"<<" + before + " /Length " + std::to_string(data.size()) + after + " >>\nstream\n", data, end});
+  };
 
   // The faces the pages use, each embedded once.
-  std::map<int, int> fontObj;  // face index -> font object
   std::map<int, int> fontRes;  // face index -> resource number
   for (auto& p : pages)
     for (auto& t : p.texts) {
@@ -118,16 +161,56 @@ std::string pdfDocument(const PageList& pages) {
       if (fontRes.count(i)) continue;
       fontRes[i] = static_cast<int>(fontRes.size()) + 1;
     }
+  std::map<int, std::string> ttfs;
+  int objects = 2;
+  for (auto& [i, res] : fontRes) {
+    const FontFace& face = fontFace(fontOfIndex(i));
+    std::string ttf = face.loaded ? readFile(face.path) : std::string();
+    objects += ttf.empty() ? 2 : 3;
+    ttfs[i] = std::move(ttf);
+  }
+  // The pictures' samples, made first: their objects come before the pages'.
+  struct Picture {
+    std::string name, dims, rgb, alpha;  // alpha empty: opaque
+  };
+  std::vector<Picture> pictures;
+  std::map<std::string, int> imageRes;  // name -> resource number
+  for (auto& p : pages)
+    for (auto& pic : p.pictures) {
+      if (imageRes.count(pic.name)) continue;
+      auto r = findReportPicture(pic.name);
+      if (!r || r->width <= 0 || r->height <= 0 ||
+          r->argb.size() != static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height))
+        continue;
+      Picture made{pic.name, " /Width " + std::to_string(r->width) + " /Height " + std::to_string(r->height), {}, {}};
+      bool transparent = false;
+      for (std::uint32_t px : r->argb) {
+        unsigned a = px >> 24;
+        // Transparent pixels are white so that viewers without soft masks show paper.
+        made.rgb += static_cast<char>(a ? (px >> 16) & 0xFF : 0xFF);
+        made.rgb += static_cast<char>(a ? (px >> 8) & 0xFF : 0xFF);
+        made.rgb += static_cast<char>(a ? px & 0xFF : 0xFF);
+        made.alpha += static_cast<char>(a);
+        transparent = transparent || a != 0xFF;
+      }
+      if (!transparent) made.alpha.clear();
+      objects += transparent ? 2 : 1;
+      pictures.push_back(std::move(made));
+      imageRes[pic.name] = static_cast<int>(imageRes.size()) + 1;
+    }
+  std::string kids;
+  for (std::size_t k = 0; k < pages.size(); ++k) kids += std::to_string(objects + 2 * static_cast<int>(k) + 2) + " 0 R ";
+
+  emit("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  object({"<< /Type /Catalog /Pages 2 0 R >>"});
+  object({"<< /Type /Pages /Kids [", kids, "] /Count " + std::to_string(pages.size()) + " >>"});
+  std::map<int, int> fontObj;  // face index -> font object
   for (auto& [i, res] : fontRes) {
     const FontFace& face = fontFace(fontOfIndex(i));
     auto em = [&](int units) { return num(units * 1000.0 / face.unitsPerEm); };
     int file = 0;
-    if (face.loaded) {
-      std::string ttf = readFile(face.path);
-      if (!ttf.empty())
-        file = add("<< /Length " + std::to_string(ttf.size()) + " /Length1 " + std::to_string(ttf.size()) +
-                   " >>\nstream\n" + ttf + "\nendstream");
-    }
+    const std::string& ttf = ttfs[i];
+    if (!ttf.empty()) file = stream("", " /Length1 " + std::to_string(ttf.size()), ttf, "\nendstream");
     unsigned flags = 32 | (face.fixedPitch ? 1u : 0u) | (i & 2 ? 64u : 0u);
     std::string desc = "<< /Type /FontDescriptor /FontName /" + face.postName + " /Flags " + std::to_string(flags) +
                        " /FontBBox [" + em(face.xMin) + " " + em(face.yMin) + " " + em(face.xMax) + " " + em(face.yMax) +
@@ -136,97 +219,75 @@ std::string pdfDocument(const PageList& pages) {
                        (i & 1 ? "120" : "80");
     if (file) desc += " /FontFile2 " + std::to_string(file) + " 0 R";
     desc += " >>";
-    int d = add(desc);
+    int d = object({desc});
     std::string widths;
     for (int c = 32; c <= 255; ++c) {
       widths += em(face.advanceOf(unicodeOf1252(static_cast<unsigned char>(c))));
       widths += c % 16 == 15 ? "\n" : " ";
     }
-    fontObj[i] = add("<< /Type /Font /Subtype /TrueType /BaseFont /" + face.postName +
-                     " /FirstChar 32 /LastChar 255 /Widths [" + widths + "] /Encoding /WinAnsiEncoding /FontDescriptor " +
-                     std::to_string(d) + " 0 R >>");
+    fontObj[i] = object({"<< /Type /Font /Subtype /TrueType /BaseFont /" + face.postName +
+                             " /FirstChar 32 /LastChar 255 /Widths [" + widths +
+                             "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(d) + " 0 R >>"});
   }
+  ttfs.clear();
   // The pictures, each embedded once: RGB samples, and a soft mask where they are transparent.
-  std::map<std::string, int> imageRes, imageObj;
-  for (auto& p : pages)
-    for (auto& pic : p.pictures) {
-      if (imageRes.count(pic.name)) continue;
-      auto r = findReportPicture(pic.name);
-      if (!r || r->width <= 0 || r->height <= 0 ||
-          r->argb.size() != static_cast<std::size_t>(r->width) * static_cast<std::size_t>(r->height))
-        continue;
-      std::string rgbData, alpha;
-      bool transparent = false;
-      for (std::uint32_t px : r->argb) {
-        unsigned a = px >> 24;
-        // Transparent pixels are white so that viewers without soft masks show paper.
-        rgbData += static_cast<char>(a ? (px >> 16) & 0xFF : 0xFF);
-        rgbData += static_cast<char>(a ? (px >> 8) & 0xFF : 0xFF);
-        rgbData += static_cast<char>(a ? px & 0xFF : 0xFF);
-        alpha += static_cast<char>(a);
-        transparent = transparent || a != 0xFF;
-      }
-      std::string dims = " /Width " + std::to_string(r->width) + " /Height " + std::to_string(r->height);
-      int mask = 0;
-      if (transparent)
-        mask = add("<< /Type /XObject /Subtype /Image" + dims + " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
-                   std::to_string(alpha.size()) + " >>\nstream\n" + alpha + "\nendstream");
-      imageObj[pic.name] = add("<< /Type /XObject /Subtype /Image" + dims +
-                               " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
-                               (mask ? " /SMask " + std::to_string(mask) + " 0 R" : std::string()) + " /Length " +
-                               std::to_string(rgbData.size()) + " >>\nstream\n" + rgbData + "\nendstream");
-      imageRes[pic.name] = static_cast<int>(imageRes.size()) + 1;
-    }
+  std::map<std::string, int> imageObj;
+  for (auto& pic : pictures) {
+    int mask = 0;
+    if (!pic.alpha.empty())
+      mask = stream(" /Type /XObject /Subtype /Image" + pic.dims + " /ColorSpace /DeviceGray /BitsPerComponent 8", "",
+                    pic.alpha, "\nendstream");
+    imageObj[pic.name] = stream(" /Type /XObject /Subtype /Image" + pic.dims + " /ColorSpace /DeviceRGB /BitsPerComponent 8" +
+                                    (mask ? " /SMask " + std::to_string(mask) + " 0 R" : std::string()),
+                                "", pic.rgb, "\nendstream");
+  }
+  pictures.clear();
   std::string images;
   for (auto& [name, res] : imageRes) images += " /Im" + std::to_string(res) + " " + std::to_string(imageObj[name]) + " 0 R";
   std::string fonts = "<<";
   for (auto& [i, res] : fontRes) fonts += " /F" + std::to_string(res) + " " + std::to_string(fontObj[i]) + " 0 R";
   fonts += " >>";
 
-  std::string kids;
   for (auto& p : pages) {
     std::string c = content(p, fontRes, imageRes);
-    int cs = add("<< /Length " + std::to_string(c.size()) + " >>\nstream\n" + c + "endstream");
-    int pg = add("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(pt(p.width)) + " " + num(pt(p.height)) +
-                 "] /Resources << /Font " + fonts + (images.empty() ? std::string() : " /XObject <<" + images + " >>") +
-                 " >> /Contents " + std::to_string(cs) + " 0 R >>");
-    kids += std::to_string(pg) + " 0 R ";
+    int cs = stream("", "", c, "endstream");
+    object({"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + num(pt(p.width)) + " " + num(pt(p.height)) +
+                "] /Resources << /Font ",
+            fonts, images.empty() ? std::string() : " /XObject <<" + images + " >>",
+            " >> /Contents " + std::to_string(cs) + " 0 R >>"});
   }
-  objs[0] = "<< /Type /Catalog /Pages 2 0 R >>";
-  objs[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
 
-  std::string out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t n = 0; n < objs.size(); ++n) {
-    offsets.push_back(out.size());
-    out += std::to_string(n + 1) + " 0 obj\n" + objs[n] + "\nendobj\n";
-  }
-  std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t off : offsets) {
+  std::uint64_t xref = at;
+  std::string tail = "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::uint64_t off : offsets) {
     char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", off);
-    out += line;
+    std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(off));
+    tail += line;
   }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  tail += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  emit(tail);
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+std::string pdfDocument(const PageList& pages) {
+  std::ostringstream out;
+  if (!writeDocument(pages, out)) return {};
+  return std::move(out).str();
 }
 
 bool writePdf(const PageList& pages, const std::string& path) {
-  std::string doc = pdfDocument(pages);
-  if (doc.empty()) return false;
+  if (pages.empty()) return false;
   std::string tmp = path + ".part";
+  bool ok;
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out.write(doc.data(), static_cast<std::streamsize>(doc.size()));
-    if (!out.flush()) {
-      std::remove(tmp.c_str());
-      return false;
-    }
+    ok = writeDocument(pages, out) && out.flush();
   }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
     std::remove(tmp.c_str());
     return false;
   }

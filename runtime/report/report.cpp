@@ -313,6 +313,7 @@ std::shared_ptr<const PageImage> findPageImage(std::string_view name) {
   std::lock_guard lk(r.m);
   auto it = r.sets.find(set);
   if (it == r.sets.end() || page > it->second->size()) return nullptr;
+  if (auto own = it->second->share(page - 1)) return own;
   return std::shared_ptr<const PageImage>(it->second, &(*it->second)[page - 1]);
 }
 

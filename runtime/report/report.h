@@ -18,6 +18,8 @@
 //   auto pages = r.pages();          // shared, kept while someone holds them
 #pragma once
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -174,7 +176,68 @@ struct PageImage {
   std::string dump() const;                                 // one line per text, for messages
 };
 
-using PageList = std::vector<PageImage>;
+// The finished pages of a report. The first few are kept as they are; the others are written
+// compactly to a temporary file and read back when asked for, so a long report holds little
+// memory. A page read back is one of the few a thread keeps: use a reference to it before the
+// thread asks for many others, or keep share(i). Copies share the file (it is only appended to).
+class PageList {
+ public:
+  static constexpr std::size_t kHeld = 16;  // pages kept in memory before the others spill
+  PageList() = default;
+  explicit PageList(std::size_t n) : held_(n) {}
+  PageList(std::initializer_list<PageImage> pages);
+  PageList(const PageList& o);
+  PageList& operator=(const PageList& o);
+  PageList(PageList&&) noexcept;
+  PageList& operator=(PageList&&) noexcept;
+  ~PageList();
+
+  std::size_t size() const { return held_.size() + spilled_.size(); }
+  bool empty() const { return size() == 0; }
+  void push_back(PageImage page);
+  const PageImage& operator[](std::size_t i) const;
+  PageImage& operator[](std::size_t i);  // a page read back: changes to it are not kept
+  const PageImage& at(std::size_t i) const;
+  const PageImage& front() const { return (*this)[0]; }
+  const PageImage& back() const { return (*this)[size() - 1]; }
+  // A page read back, by a pointer of its own; nullptr for a page kept in memory (which lives
+  // as long as the list).
+  std::shared_ptr<const PageImage> share(std::size_t i) const;
+  std::size_t spilledPages() const { return spilled_.size(); }
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = PageImage;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const PageImage*;
+    using reference = const PageImage&;
+    const_iterator() = default;
+    const_iterator(const PageList* l, std::size_t i) : l_(l), i_(i) {}
+    reference operator*() const { return (*l_)[i_]; }
+    pointer operator->() const { return &(*l_)[i_]; }
+    const_iterator& operator++() { ++i_; return *this; }
+    const_iterator operator++(int) { auto t = *this; ++i_; return t; }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+   private:
+    const PageList* l_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+ private:
+  struct Spill;
+  struct Cache;
+  std::shared_ptr<PageImage> load(std::size_t i) const;
+  std::vector<PageImage> held_;
+  struct Extent {
+    std::uint64_t at;
+    std::uint32_t bytes;
+  };
+  std::vector<Extent> spilled_;
+  std::shared_ptr<Spill> spill_;
+};
 using SharedPages = std::shared_ptr<const PageList>;
 
 // A report being produced.

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 
+#include "runtime/files/indexed.h"
 #include "runtime/ui/app.h"
 #include "runtime/ui/backend.h"
 #include "runtime/ui/boxes.h"
@@ -171,6 +172,7 @@ WindowHandle popFrame(WindowHandle h, bool* newTopIsWindow) {
 // Waits on the calling thread for the next input of window `h`; handles its timer. Returns
 // false when the runtime is closing down.
 bool waitInput(WindowHandle h, Input* out) {
+  files::endReads();  // a read transaction never waits for the user
   Global& g = G();
   std::unique_lock lk(g.m);
   auto c = ctxLocked(g);

@@ -41,7 +41,8 @@ class Generales : public ::testing::Test {
   void TearDown() override {
     if (files::GENERALES.isOpen()) files::GENERALES.close();
     files::endThread();
-    unsetenv("TQ_OWNER_PASSWORD");
+    setenv("TQ_OWNER_PASSWORD", "", 1);  // forgets the password taken from the environment
+    (void)files::ownerPassword();
     files::resetNewFileLimits();
     clearGlobals();
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sodium.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "data/dictionary.h"
 #include "data/globals.h"
 #include "runtime/core/error.h"
+#include "runtime/files/damage.h"
 #include "runtime/files/seal.h"
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
@@ -315,6 +317,72 @@ TEST_F(StartUp, OnlyTheFirstCompanyRecordFillsTheGlobalsAndAnEmptyFileLeavesThem
     leave(d);
     setBackend(nullptr);
   }
+}
+
+TEST_F(StartUp, DamagedEmployeeKeysAreOfferedTheRebuildAndStartUpGoesOn) {
+  makeCompany(".", {"EMPRESA DEMO"});
+  makeEmployees(".");
+  files::OPEN(files::EMPLEADO, files::Exclusive);
+  for (int n = 1; n <= 300; ++n) {
+    EMP = EMPLEADO_RECORD{};
+    EMP.EMP = n;
+    files::ADD(files::EMPLEADO);
+    ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  }
+  files::CLOSE(files::EMPLEADO);
+  files::endThread();
+  tq::testing::damageIndexRoot(mapPath(".\\EMPLEADO.DB"), "KEYEMP");
+  Driver d = start();
+  auto box = d.waitWindow("Invalid Key");
+  ASSERT_TRUE(box) << d.error();
+  EXPECT_EQ(box->request.box.text, "EMPLEADO key file is invalid.  Do you want to rebuild the key?");
+  ASSERT_TRUE(d.answer("Yes")) << d.error();
+  ASSERT_TRUE(toFrame(d)) << d.error();
+  leave(d);
+  EXPECT_TRUE(contains(log(), "--/--/--,--:--,Main,AbreArchivos,.\\EMPLEADO.DB"));
+  files::OPEN(files::EMPLEADO, files::SharedRead);
+  ASSERT_EQ(ERRORCODE(), 0) << ERROR();
+  EXPECT_EQ(files::RECORDS(files::EMPLEADO), 300);
+  EMP = EMPLEADO_RECORD{};
+  EMP.EMP = 150;
+  files::GET(files::EMPLEADO, EMP_KEYEMP);
+  EXPECT_EQ(ERRORCODE(), 0);
+  files::CLOSE(files::EMPLEADO);
+}
+
+TEST_F(StartUp, ACompanyRecordChangedOutsideTheProgramIsToldAndEndsStartUp) {
+  makeCompany(".", {"EMPRESA DEMO"});
+  makeEmployees(".");
+  files::endThread();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(mapPath(".\\GENERALE.DB").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE GENERALES SET rec = substr(rec, 1, 40) || "
+                               "iif(substr(rec, 41, 1) = x'00', x'01', x'00') || substr(rec, 42)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  Driver d = start();
+  auto box = d.waitWindow("El archivo de la empresa*");
+  ASSERT_TRUE(box) << d.error();
+  EXPECT_EQ(box->request.box.text.rfind("El archivo de la empresa est\xE1 da\xF1" "ado o fue modificado fuera del programa: .\\GENERALE.DB", 0), 0u)
+      << box->request.box.text;
+  EXPECT_EQ(d.listing().find("frame"), std::string::npos) << d.listing();
+  EXPECT_FALSE(d.find(kPoleoAsks));
+  ASSERT_TRUE(d.answer("OK")) << d.error();
+  ASSERT_TRUE(d.waitEnd()) << d.error();
+  EXPECT_EQ(GLO.RAZONSOCIAL.clip(), "");
+  EXPECT_FALSE(files::GENERALES.isOpen());
+}
+
+TEST_F(StartUp, AnIniFileThatCannotBeReadGivesTheDefaultsWithALogLine) {
+  makeCompany(".", {"EMPRESA DEMO"});
+  makeEmployees(".");
+  std::filesystem::create_directory(dir.path / "ortavel.ini");
+  Driver d = start();
+  ASSERT_TRUE(toFrame(d)) << d.error();
+  leave(d);
+  EXPECT_TRUE(contains(log(), "--/--/--,--:--,Main,Inicia,No se pudo leer .\\ortavel.ini (it is a folder): se usan los "
+                              "valores por omisi\xF3n"));
+  EXPECT_EQ(GLO.DAT.clip(), ".\\Data");
 }
 
 // ---- the tools ---------------------------------------------------------------------------------

@@ -5,14 +5,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "runtime/core/datetime.h"
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
+#include "damage.h"
 
 using namespace tq;
 using namespace tq::files;
@@ -394,6 +397,7 @@ TEST_F(Indexed, DamagedFilesGive90) {
   std::filesystem::resize_file(path("ITEMS.DB"), size / 2);
   OPEN(ITEMS, 0x42);
   EXPECT_EQ(ERRORCODE(), 90);
+  EXPECT_EQ(ERROR(), "File System Error (damaged)");
   EXPECT_NE(FILEERROR(), "");
   std::filesystem::resize_file(path("ITEMS.DB"), 0);
   OPEN(ITEMS, 0x42);
@@ -405,20 +409,7 @@ TEST_F(Indexed, DamagedIndexGives46AndBuildRepairs) {
   for (long n = 1; n < 2000; ++n) add(n, "name");
   FLUSH(ITEMS);
   CLOSE(ITEMS);
-  // Overwrite the root page of the name index.
-  sqlite3* db;
-  ASSERT_EQ(sqlite3_open(path("ITEMS.DB").c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* s;
-  sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name='KEYNAME'", -1, &s, nullptr);
-  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
-  long root = sqlite3_column_int(s, 0);
-  sqlite3_finalize(s);
-  sqlite3_close(db);
-  {
-    std::fstream fs(path("ITEMS.DB"), std::ios::in | std::ios::out | std::ios::binary);
-    fs.seekp((root - 1) * 4096);
-    fs << std::string(4096, '\x7F');
-  }
+  tq::testing::damageIndexRoot(path("ITEMS.DB"), "KEYNAME");
   OPEN(ITEMS, 0x42);
   EXPECT_EQ(ERRORCODE(), 46);
   BUILD(ITEMS);
@@ -427,6 +418,98 @@ TEST_F(Indexed, DamagedIndexGives46AndBuildRepairs) {
   ASSERT_EQ(ERRORCODE(), 0);
   SET(ITM_KEYNAME);
   EXPECT_EQ(read(true, 5000).size(), 1999u);
+}
+
+// The schema's version: every rebuild of the keys changes it.
+std::int64_t schemaVersion(const std::string& file) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* s = nullptr;
+  std::int64_t v = -1;
+  if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    v = sqlite3_column_int64(s, 0);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return v;
+}
+
+TEST_F(Indexed, BuildOfAnOpenFileRebuildsOnlyOnceDamageWasMet) {
+  const std::int64_t made = schemaVersion(path("ITEMS.DB"));
+  STREAM(ITEMS);
+  for (long n = 1; n < 2000; ++n) add(n, "name");
+  BUILD(ITEMS);  // nothing met: the batch is committed and the keys are left as they are
+  EXPECT_EQ(ERRORCODE(), 0) << FILEERROR();
+  EXPECT_EQ(schemaVersion(path("ITEMS.DB")), made);
+  std::size_t seen = 0;
+  ASSERT_TRUE(scanImages(ITEM_DECL, path("ITEMS.DB"), -1, [&](std::int64_t, const std::string&) { ++seen; }));
+  EXPECT_EQ(seen, 1999u);
+  add(2000, "name");  // still streaming
+  CLOSE(ITEMS);
+
+  // Damage in the middle of a key passes the open and is met by a read through the key.
+  tq::testing::damageIndexMiddle(path("ITEMS.DB"), "KEYNAME");
+  OPEN(ITEMS, 0x42);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  SET(ITM_KEYNAME);
+  EXPECT_LT(read(true, 5000).size(), 2000u);
+  EXPECT_EQ(ERRORCODE(), 46);
+  BUILD(ITEMS);
+  EXPECT_EQ(ERRORCODE(), 0) << FILEERROR();
+  EXPECT_NE(schemaVersion(path("ITEMS.DB")), made);
+  SET(ITM_KEYNAME);
+  EXPECT_EQ(read(true, 5000).size(), 2000u);
+  BUILD(ITEMS);  // repaired: the next one has nothing to do again
+  EXPECT_EQ(ERRORCODE(), 0);
+}
+
+TEST_F(Indexed, ABuildMeetingAFullDiskAtAnyWriteLeavesTheFileAsItWasOrRebuilt) {
+  STREAM(ITEMS);
+  for (long n = 1; n < 700; ++n) add(n, n % 2 ? "odd" : "even");
+  FLUSH(ITEMS);
+  CLOSE(ITEMS);
+  endThread();
+  tq::testing::damageIndexRoot(path("ITEMS.DB"), "KEYNAME");
+  std::ifstream in(path("ITEMS.DB"), std::ios::binary);
+  const std::string damaged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto restore = [&] {
+    std::filesystem::remove(path("ITEMS.DB-journal"));
+    std::ofstream(path("ITEMS.DB"), std::ios::binary | std::ios::trunc) << damaged;
+  };
+  useFailingDiskForSqlite();
+  healDisk();
+  BUILD(ITEMS);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  const std::int64_t writes = diskWrites();
+  ASSERT_GT(writes, 10);
+  int before = 0, rebuilt = 0;
+  for (std::int64_t at = 0; at <= writes; ++at) {
+    SCOPED_TRACE(at);
+    restore();
+    failDiskAtWrite(at);
+    BUILD(ITEMS);
+    const int code = ERRORCODE();
+    healDisk();
+    EXPECT_TRUE(code == 0 || (code == 90 && ERROR().find("no space") != std::string::npos)) << code << ERROR();
+    OPEN(ITEMS, 0x42);
+    ASSERT_TRUE(ERRORCODE() == 0 || ERRORCODE() == 46) << ERRORCODE() << " " << FILEERROR();
+    if (ERRORCODE() == 46) {
+      EXPECT_NE(code, 0);  // a rebuild that reported success did the work
+      ++before;
+      BUILD(ITEMS);
+      ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+      OPEN(ITEMS, 0x42);
+      ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+    } else {
+      ++rebuilt;
+    }
+    SET(ITM_KEYNAME);
+    ASSERT_EQ(read(true, 5000).size(), 699u);
+    EXPECT_EQ(RECORDS(ITEMS), 699);
+    CLOSE(ITEMS);
+    endThread();
+  }
+  EXPECT_GT(before, 0);
+  EXPECT_GT(rebuilt, 0);
 }
 
 TEST_F(Indexed, FullDiskGivesAnErrorAndLeavesTheFileReadable) {
@@ -442,6 +525,7 @@ TEST_F(Indexed, FullDiskGivesAnErrorAndLeavesTheFileReadable) {
   }
   EXPECT_EQ(err, 90);
   EXPECT_NE(FILEERROR().find("full"), std::string::npos);
+  EXPECT_EQ(ERROR(), "File System Error (no space)");
   std::int64_t have = RECORDS(ITEMS);
   CLOSE(ITEMS);
   OPEN(ITEMS, 0x42);
@@ -560,4 +644,186 @@ TEST_F(Indexed, ScanImagesInFileAndKeyOrder) {
   EXPECT_EQ(order, (std::vector<long>{2, 1, 1, 2}));
   EXPECT_FALSE(scanImages(ITEM2_DECL, path("ITEMS.DB"), -1, each));
   EXPECT_EQ(ERRORCODE(), 47);
+
+  // A scan never stands in the way of an exclusive open and its writes, during it or held by
+  // another opener before it, and shows the last committed state.
+  order.clear();
+  OPEN(ITEMS, Exclusive);
+  ASSERT_EQ(ERRORCODE(), 0);
+  ASSERT_TRUE(scanImages(ITEM_DECL, path("ITEMS.DB"), -1, [&](std::int64_t id, const std::string& img) {
+    each(id, img);
+    if (order.size() > 1) return;
+    add(3, "c");
+    CLOSE(ITEMS);
+    OPEN(ITEMS, Exclusive);
+    EXPECT_EQ(ERRORCODE(), 0) << ERROR();
+    add(4, "d");
+  })) << ERROR() << FILEERROR();
+  EXPECT_EQ(order, (std::vector<long>{2, 1}));
+  EXPECT_EQ(RECORDS(ITEMS), 4);
+}
+
+// A PUT in the middle of a sequence: the sequence goes on from where it was, each record read
+// once, the moved record where its new key puts it, and every key finds the record's new values.
+TEST_F(Indexed, PutDuringASequence) {
+  struct Case {
+    const char* what;
+    long target;                          // the record changed
+    bool byGet;                           // got by GET while the sequence stands on record 2
+    void (*change)(ITEM_RECORD&);
+    std::vector<long> expect;             // numbers read by KEYNUM, 1 and 2 then the rest
+    const char* nameAfter;                // KEYNAME finds the target under this name
+    long numAfter;                        // with this number
+  };
+  const std::vector<Case> cases = {
+      {"no key column", 2, false, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); }, {1, 2, 3, 4, 5, 6}, "n", 2},
+      {"another key's column", 2, false, [](ITEM_RECORD& r) { r.NAME = "zz"; }, {1, 2, 3, 4, 5, 6}, "zz", 2},
+      {"the order's key: moves ahead", 2, false, [](ITEM_RECORD& r) { r.NUM = 102; }, {1, 2, 3, 4, 5, 6, 102}, "n", 102},
+      {"a record ahead, got by GET", 5, true, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); },
+       {1, 2, 3, 4, 5, 6}, "n", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EMPTY(ITEMS);
+    for (long n = 1; n <= 6; ++n) add(n, "n");
+    SET(ITM_KEYNUM);
+    std::vector<long> got = read(true, 2);
+    if (c.byGet) {
+      ITM.NUM = c.target;
+      GET(ITEMS, ITM_KEYNUM);
+      ASSERT_EQ(ERRORCODE(), 0);
+    }
+    c.change(ITM);
+    PUT(ITEMS);
+    ASSERT_EQ(ERRORCODE(), 0) << ERROR() << FILEERROR();
+    std::int64_t amountSeen = 0;
+    for (;;) {
+      NEXT(ITEMS);
+      if (ERRORCODE() != 0) break;
+      got.push_back(static_cast<long>(ITM.NUM.raw()));
+      if (got.back() == c.target) amountSeen = ITM.AMOUNT.raw();
+    }
+    EXPECT_EQ(got, c.expect);
+    if (c.byGet) {
+      EXPECT_EQ(amountSeen, 950) << "the page kept the record's old image";
+    }
+    ITM = ITEM_RECORD{};
+    ITM.NAME = c.nameAfter;
+    SET(ITM_KEYNAME, ITM_KEYNAME);
+    std::vector<long> named = read(true);
+    EXPECT_NE(std::find(named.begin(), named.end(), c.numAfter), named.end());
+  }
+}
+
+// A PUT that changes no key column still watches the stored record.
+TEST_F(Indexed, PutWithoutKeyChangeSeesAnotherStationsChange) {
+  add(1, "Uno");
+  ITM.NUM = 1;
+  GET(ITEMS, ITM_KEYNUM);
+  ASSERT_EQ(ERRORCODE(), 0);
+  sqlite3* db;
+  ASSERT_EQ(sqlite3_open(path("ITEMS.DB").c_str(), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE ITEM SET rec=zeroblob(length(rec))", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ITM.AMOUNT = Dec::parse("1.25");
+  PUT(ITEMS);
+  EXPECT_EQ(ERRORCODE(), RecordChangedErr);
+}
+
+// A repeated GET by the same key values sees every write made since, in an exclusive open
+// (where it may reuse the last result) as in a shared one.
+TEST_F(Indexed, RepeatedGetSeesWritesSinceTheLast) {
+  for (unsigned mode : {0x12u, 0x42u}) {
+    SCOPED_TRACE(mode);
+    CLOSE(ITEMS);
+    OPEN(ITEMS, mode);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EMPTY(ITEMS);
+    add(1, "Uno");
+    auto getName = [](long num) {
+      ITM = ITEM_RECORD{};
+      ITM.NUM = num;
+      GET(ITEMS, ITM_KEYNUM);
+      return ERRORCODE() == 0 ? ITM.NAME.clip() : "#" + std::to_string(ERRORCODE());
+    };
+    EXPECT_EQ(getName(1), "Uno");
+    ITM.NAME = "Changed";  // the buffer changed, not the file
+    EXPECT_EQ(getName(1), "Uno");
+    ITM.NAME = "Eins";
+    PUT(ITEMS);
+    EXPECT_EQ(getName(1), "Eins");
+    EXPECT_EQ(getName(2), "#35");
+    add(2, "Dos");
+    EXPECT_EQ(getName(2), "Dos");
+    std::thread([] {  // another thread of this process writes too
+      ITM = ITEM_RECORD{};
+      ITM.NUM = 2;
+      GET(ITEMS, ITM_KEYNUM);
+      DELETE(ITEMS);
+      endThread();
+    }).join();
+    EXPECT_EQ(getName(2), "#35");
+  }
+}
+
+// Reads between beginReads() and endReads() share one read transaction; whatever writes in the
+// middle of it ends it first, so the write is kept at once, and endReads() lets the file go.
+TEST_F(Indexed, ReadsInOneTransaction) {
+  auto otherStationWrites = [this] {
+    sqlite3* db;
+    sqlite3_open(path("ITEMS.DB").c_str(), &db);
+    int rc = sqlite3_exec(db, "UPDATE ITEM SET \"NAME\"=\"NAME\" WHERE 0", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return rc;
+  };
+  struct Case {
+    const char* what;
+    void (*write)();
+    long records;  // seen by another station right after
+  };
+  const std::vector<Case> cases = {
+      {"PUT", [] { ITM.NAME = "w"; PUT(ITEMS); }, 3},
+      {"ADD", [] { ITM.NUM = 9; ADD(ITEMS); }, 4},
+      {"DELETE", [] { DELETE(ITEMS); }, 2},
+      {"BUILD", [] { BUILD(ITEMS); }, 3},
+      {"CLOSE", [] { CLOSE(ITEMS); }, 3},
+      {"LOGOUT", [] {
+         LOGOUT(1, ITEMS);
+         ITM.NAME = "t";
+         PUT(ITEMS);
+         COMMIT();
+       }, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!ITEMS.isOpen()) OPEN(ITEMS, 0x42);
+    EMPTY(ITEMS);
+    for (long n = 1; n <= 3; ++n) add(n, "r");
+    beginReads();
+    SET(ITM_KEYNUM);
+    NEXT(ITEMS);
+    ASSERT_EQ(ERRORCODE(), 0);
+    EXPECT_EQ(otherStationWrites(), SQLITE_BUSY) << "the slice holds its shared lock";
+    c.write();
+    EXPECT_EQ(ERRORCODE(), 0) << ERROR() << FILEERROR();
+    EXPECT_EQ(otherStationWrites(), SQLITE_OK);
+    sqlite3* db;
+    sqlite3_open(path("ITEMS.DB").c_str(), &db);
+    sqlite3_stmt* s;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM ITEM", -1, &s, nullptr);
+    sqlite3_step(s);
+    EXPECT_EQ(sqlite3_column_int(s, 0), c.records);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    endReads();
+  }
+  if (!ITEMS.isOpen()) OPEN(ITEMS, 0x42);
+  beginReads();
+  SET(ITM_KEYNUM);
+  NEXT(ITEMS);
+  endReads();
+  EXPECT_EQ(otherStationWrites(), SQLITE_OK);
 }

@@ -31,7 +31,8 @@ class SealTest : public ::testing::Test {
   void TearDown() override {
     resetNewFileLimits();
     setOwnerPasswordFile("tq-owner.key");
-    unsetenv("TQ_OWNER_PASSWORD");
+    setenv("TQ_OWNER_PASSWORD", "", 1);  // forgets a password taken from the environment
+    (void)ownerPassword();
     tq::setWorkingFolder(savedFolder_);
     fs::remove_all(dir_);
   }
@@ -219,14 +220,23 @@ TEST_F(SealTest, HeaderKeepsTheLimitsItWasMadeWith) {
   EXPECT_TRUE(opened.open(3, sealed, out));
 }
 
+// A key file as the owner would keep it: for the owner only.
+void writeKeyFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(SealTest, OwnerPasswordComesFromEnvironmentThenFileThenDefault) {
   unsetenv("TQ_OWNER_PASSWORD");
   EXPECT_EQ(ownerPassword().view(), "tox7");
 
-  std::ofstream(dir_ + "/tq-owner.key", std::ios::binary) << "from-file\r\nsecond line\r\n";
+  writeKeyFile(dir_ + "/tq-owner.key", "from-file\r\nsecond line\r\n");
   EXPECT_EQ(ownerPassword().view(), "from-file");
 
+  // Taken out of the environment at its first reading, and still the password after it.
   setenv("TQ_OWNER_PASSWORD", "from-env", 1);
+  EXPECT_EQ(ownerPassword().view(), "from-env");
+  EXPECT_EQ(std::getenv("TQ_OWNER_PASSWORD"), nullptr);
   EXPECT_EQ(ownerPassword().view(), "from-env");
   setenv("TQ_OWNER_PASSWORD", "", 1);  // set but empty: not a password
   EXPECT_EQ(ownerPassword().view(), "from-file");
@@ -234,11 +244,11 @@ TEST_F(SealTest, OwnerPasswordComesFromEnvironmentThenFileThenDefault) {
 
   // Another key file, named the program's way; an empty one leaves the default.
   fs::create_directory(dir_ + "/Conf");
-  std::ofstream(dir_ + "/Conf/owner.key", std::ios::binary) << "elsewhere";
+  writeKeyFile(dir_ + "/Conf/owner.key", "elsewhere");
   setOwnerPasswordFile(".\\Conf\\owner.key");
   EXPECT_EQ(ownerPasswordFile(), ".\\Conf\\owner.key");
   EXPECT_EQ(ownerPassword().view(), "elsewhere");
-  std::ofstream(dir_ + "/Conf/owner.key", std::ios::binary | std::ios::trunc) << "\n";
+  writeKeyFile(dir_ + "/Conf/owner.key", "\n");
   EXPECT_EQ(ownerPassword().view(), "tox7");
   setOwnerPasswordFile(".\\Conf\\missing.key");
   EXPECT_EQ(ownerPassword().view(), "tox7");
@@ -248,6 +258,27 @@ TEST_F(SealTest, OwnerPasswordComesFromEnvironmentThenFileThenDefault) {
   Secret b = std::move(a);
   EXPECT_EQ(a.view(), "");
   EXPECT_EQ(b.view(), "tox7");
+}
+
+TEST_F(SealTest, AKeyFileOthersMayReadIsRefusedAndOpensNothing) {
+  unsetenv("TQ_OWNER_PASSWORD");
+  std::unique_ptr<RecordCodec> made = makeOwnerSealCodec();
+  std::string header;
+  ASSERT_TRUE(made->create(header));  // under the default: no key file yet
+
+  const std::string key = dir_ + "/tq-owner.key";
+  for (fs::perms extra : {fs::perms::group_read, fs::perms::others_read, fs::perms::others_write}) {
+    writeKeyFile(key, "tox7");
+    fs::permissions(key, extra, fs::perm_options::add);
+    EXPECT_EQ(ownerPassword().view(), "");
+    EXPECT_EQ(tq::ERRORCODE(), tq::FileSystemErr);
+    EXPECT_NE(tq::FILEERROR().find("tq-owner.key"), std::string::npos) << tq::FILEERROR();
+    EXPECT_EQ(tq::ERROR(), "File System Error (others may read tq-owner.key)");
+    EXPECT_EQ(tq::FILEERROR().find("tox7"), std::string::npos);
+    std::unique_ptr<RecordCodec> other = makeOwnerSealCodec();
+    EXPECT_FALSE(other->open(header));
+    EXPECT_NE(tq::FILEERROR().find("key file"), std::string::npos) << tq::FILEERROR();
+  }
 }
 
 TEST_F(SealTest, DriverCodecUsesTheOwnerPasswordSetting) {

@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "runtime/core/error.h"
+#include "runtime/files/disk.h"
 #include "runtime/files/indexed.h"
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
+#include "damage.h"
 
 using namespace tq;
 using namespace tq::files;
@@ -432,77 +434,21 @@ TEST_F(Tx, ATransactionWaitsAtMostItsTimeOutForAnotherProcessesLockAndChangesNot
 
 // ---- a commit killed at each sync point ---------------------------------------------------------
 
-// A VFS over the default one that, once armed, ends the process at the Nth of its sync points:
-// before each sync, and after each file removal (the commit point is the super-journal's).
-struct FaultFile {
-  sqlite3_file base;
-  sqlite3_file* real;
-};
-sqlite3_vfs* realVfs = nullptr;
-sqlite3_vfs faultVfs;
-sqlite3_io_methods faultMethods;
+// Once armed, the process ends at the Nth of the failing disk's sync points: before each sync,
+// and after each file removal (the commit point is the super-journal's).
 int syncsLeft = -1;  // -1: not armed
 int syncsSeen = 0;
 
-sqlite3_file* R(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f)->real; }
-int fClose(sqlite3_file* f) { return R(f)->pMethods ? R(f)->pMethods->xClose(R(f)) : SQLITE_OK; }
-int fRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return R(f)->pMethods->xRead(R(f), b, n, o); }
-int fWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return R(f)->pMethods->xWrite(R(f), b, n, o); }
-int fTruncate(sqlite3_file* f, sqlite3_int64 n) { return R(f)->pMethods->xTruncate(R(f), n); }
-int fSync(sqlite3_file* f, int flags) {
+void killAtArmedSync() {
   if (syncsLeft >= 0) {
     ++syncsSeen;
     if (syncsLeft-- == 0) _exit(77);
   }
-  return R(f)->pMethods->xSync(R(f), flags);
-}
-int fDelete(sqlite3_vfs*, const char* name, int dirSync) {
-  int rc = realVfs->xDelete(realVfs, name, dirSync);
-  if (syncsLeft >= 0) {
-    ++syncsSeen;
-    if (syncsLeft-- == 0) _exit(77);
-  }
-  return rc;
-}
-int fSize(sqlite3_file* f, sqlite3_int64* n) { return R(f)->pMethods->xFileSize(R(f), n); }
-int fLock(sqlite3_file* f, int l) { return R(f)->pMethods->xLock(R(f), l); }
-int fUnlock(sqlite3_file* f, int l) { return R(f)->pMethods->xUnlock(R(f), l); }
-int fCheck(sqlite3_file* f, int* out) { return R(f)->pMethods->xCheckReservedLock(R(f), out); }
-int fControl(sqlite3_file* f, int op, void* arg) { return R(f)->pMethods->xFileControl(R(f), op, arg); }
-int fSector(sqlite3_file* f) { return R(f)->pMethods->xSectorSize(R(f)); }
-int fCaps(sqlite3_file* f) { return R(f)->pMethods->xDeviceCharacteristics(R(f)); }
-
-int fOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-  auto* ff = reinterpret_cast<FaultFile*>(f);
-  ff->real = reinterpret_cast<sqlite3_file*>(ff + 1);
-  ff->real->pMethods = nullptr;
-  int rc = realVfs->xOpen(realVfs, name, ff->real, flags, outFlags);
-  ff->base.pMethods = rc == SQLITE_OK || ff->real->pMethods ? &faultMethods : nullptr;
-  return rc;
 }
 
 void installFaultVfs() {
-  realVfs = sqlite3_vfs_find(nullptr);
-  faultVfs = *realVfs;
-  faultVfs.zName = "tqfault";
-  faultVfs.szOsFile = static_cast<int>(sizeof(FaultFile)) + realVfs->szOsFile;
-  faultVfs.xOpen = fOpen;
-  faultVfs.xDelete = fDelete;
-  faultMethods = sqlite3_io_methods{};
-  faultMethods.iVersion = 1;  // no shared memory, no memory map: rollback journals only
-  faultMethods.xClose = fClose;
-  faultMethods.xRead = fRead;
-  faultMethods.xWrite = fWrite;
-  faultMethods.xTruncate = fTruncate;
-  faultMethods.xSync = fSync;
-  faultMethods.xFileSize = fSize;
-  faultMethods.xLock = fLock;
-  faultMethods.xUnlock = fUnlock;
-  faultMethods.xCheckReservedLock = fCheck;
-  faultMethods.xFileControl = fControl;
-  faultMethods.xSectorSize = fSector;
-  faultMethods.xDeviceCharacteristics = fCaps;
-  sqlite3_vfs_register(&faultVfs, 1);
+  useFailingDiskForSqlite();
+  setDiskSyncHook(killAtArmedSync);
   syncsLeft = -1;
   syncsSeen = 0;
 }
@@ -560,6 +506,53 @@ TEST_F(Tx, ACommitOverThreeFilesKilledAtEachSyncPointKeepsAllOrNothing) {
   EXPECT_GE(kills, 4);
   EXPECT_GE(none, 1);
   EXPECT_GE(all, 1);
+}
+
+TEST_F(Tx, AKeyRebuildKilledAtEachSyncPointLeavesTheFileAsItWasOrRebuilt) {
+  closeAll();
+  CREATE(FA);
+  OPEN(FA, SharedAll);
+  STREAM(FA);
+  for (long n = 1; n <= 1500; ++n) addTo(FA, n, n % 2 ? "odd" : "even");
+  FLUSH(FA);
+  closeAll();
+  const std::string file = dir + "/FILEA.DB";
+  int kills = 0, before = 0, rebuilt = 0;
+  for (int killAt = 0; killAt < 200; ++killAt) {
+    SCOPED_TRACE(killAt);
+    tq::testing::damageIndexRoot(file, "KEYNUM");
+    OPEN(FA, SharedAll);
+    ASSERT_EQ(ERRORCODE(), 46);
+    pid_t pid = child([&] {
+      installFaultVfs();
+      syncsLeft = killAt;
+      BUILD(FA);
+      return ERRORCODE() == 0 ? 0 : 4;
+    });
+    int rc = exitOf(pid);
+    ASSERT_TRUE(rc == 0 || rc == 77) << rc;
+    // The file opens: with its keys as damaged as before, or rebuilt; never worse.
+    OPEN(FA, SharedAll);
+    ASSERT_TRUE(ERRORCODE() == 0 || ERRORCODE() == 46) << ERRORCODE() << " " << FILEERROR();
+    if (ERRORCODE() == 46) {
+      ASSERT_NE(rc, 0);
+      ++before;
+      BUILD(FA);
+      ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+      OPEN(FA, SharedAll);
+      ASSERT_EQ(ERRORCODE(), 0);
+    } else if (rc != 0) {
+      ++rebuilt;
+    }
+    for (long n : {1L, 750L, 1500L}) EXPECT_EQ(nameOf(FA, A_KEY, n), n % 2 ? "odd" : "even") << n;
+    EXPECT_EQ(RECORDS(FA), 1500);
+    closeAll();
+    if (rc == 0) break;
+    ++kills;
+  }
+  EXPECT_GE(kills, 2);
+  EXPECT_GE(before, 1);
+  EXPECT_GE(rebuilt, 1);
 }
 
 }  // namespace

@@ -76,6 +76,18 @@ TEST_F(IniTest, RulesTable) {
 TEST_F(IniTest, MissingFileGivesDefault) {
   EXPECT_EQ(tq::GETINI("Startup", "AppDir", ".", ".\\ortavel.ini"), ".");
   EXPECT_EQ(tq::GETINI("Startup", "AppDir", "", "c:\\no\\such\\dir\\x.ini"), "");
+  EXPECT_EQ(tq::INIPROBLEM(".\\ortavel.ini"), "");
+}
+
+TEST_F(IniTest, AnUnreadableFileGivesDefaultsAndSaysWhy) {
+  std::filesystem::create_directory(dir_ + "/ortavel.ini");
+  EXPECT_EQ(tq::GETINI("Startup", "AppDir", ".", ".\\ortavel.ini"), ".");
+  EXPECT_EQ(tq::INIPROBLEM(".\\ortavel.ini"), "it is a folder");
+  std::filesystem::create_symlink("/dev/zero", dir_ + "/zero.ini");  // would never end
+  EXPECT_EQ(tq::GETINI("Startup", "AppDir", ".", "zero.ini"), ".");
+  EXPECT_EQ(tq::INIPROBLEM("zero.ini"), "it is not a regular file");
+  write("good.ini", "[Startup]\nAppDir=x\n");
+  EXPECT_EQ(tq::INIPROBLEM("good.ini"), "");
 }
 
 TEST_F(IniTest, KeyBeforeAnySectionIsNotInOne) {

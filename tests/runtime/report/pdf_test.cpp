@@ -155,3 +155,37 @@ TEST(Pdf, PngHasThePageSize) {
 
 }  // namespace
 }  // namespace tq
+
+namespace tq {
+namespace {
+
+// A report long enough that most of its pages are read back from their temporary file: every
+// page is in the PDF, in order, with its own texts.
+TEST(Pdf, LongReportHasEveryPage) {
+  if (pdftoppmPath().empty()) GTEST_SKIP() << "poppler-utils not installed";
+  ReportDef def;
+  def.header = rpt::band(300).add(rpt::pageNumber("@n5", {0, 0, 1000, 250}));
+  def.details.push_back(rpt::band(9000, "D").add(rpt::text("Tarjeta", {0, 0, 2000, 250})));
+  Report r(def);
+  r.open();
+  const int n = static_cast<int>(PageList::kHeld) * 4 + 3;
+  for (int i = 0; i < n; ++i) r.print("D");
+  r.endPage();
+  auto pages = r.pages();
+  ASSERT_EQ(pages->size(), static_cast<std::size_t>(n));
+  TempDir dir;
+  fs::path pdf = dir.path / "long.pdf";
+  ASSERT_TRUE(writePdf(*pages, pdf.string()));
+  std::string info = run("pdfinfo '" + pdf.string() + "' 2>&1");
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +" + std::to_string(n) + "\\n"))) << info;
+  EXPECT_EQ(info.find("Syntax Error"), std::string::npos) << info;
+  for (int page : {1, n / 2, n}) {
+    std::string text = run("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                           pdf.string() + "' - 2>&1");
+    EXPECT_NE(text.find(std::to_string(page) + "\n"), std::string::npos) << page << ": " << text;
+    EXPECT_NE(text.find("Tarjeta"), std::string::npos) << page;
+  }
+}
+
+}  // namespace
+}  // namespace tq

@@ -220,3 +220,93 @@ TEST(PageImageNames, RegisterFindRelease) {
 
 }  // namespace
 }  // namespace tq
+
+namespace tq {
+namespace {
+
+// A page with one of everything, different on every page.
+PageImage varied(int n) {
+  PageImage p;
+  p.number = n;
+  p.width = 8500 + n;
+  p.height = 11000 - n;
+  p.boxes.push_back({{10 + n, 20, 300, 40}, n % 3, n % 2 ? 0xE0E0E0 : -1});
+  p.lines.push_back({1, 2 + n, 3, 4, 10 + n});
+  p.pictures.push_back({{5, 6 + n, 70, 80}, "logo" + std::to_string(n % 3), n % 2 ? "LOGO" : ""});
+  for (int k = 0; k < 3; ++k) {
+    PageText t;
+    t.x = 100 * k + n;
+    t.y = 200 + n;
+    t.w = 50 + k;
+    t.h = 140;
+    t.baseline = t.y + 110;
+    t.font = {k == 2 ? FontFamily::Mono : FontFamily::Sans, 8 + k, k == 1, k == 2};
+    t.text = "p" + std::to_string(n) + "\xE9(" + std::string(static_cast<std::size_t>(k), '\0') + ")";
+    if (k == 0) t.name = "NAME" + std::to_string(n);
+    p.texts.push_back(t);
+  }
+  return p;
+}
+void expectSame(const PageImage& a, const PageImage& b) {
+  EXPECT_EQ(a.number, b.number);
+  EXPECT_EQ(a.width, b.width);
+  EXPECT_EQ(a.height, b.height);
+  ASSERT_EQ(a.boxes.size(), b.boxes.size());
+  for (std::size_t i = 0; i < a.boxes.size(); ++i) {
+    EXPECT_EQ(a.boxes[i].at, b.boxes[i].at);
+    EXPECT_EQ(a.boxes[i].lineWidth, b.boxes[i].lineWidth);
+    EXPECT_EQ(a.boxes[i].fill, b.boxes[i].fill);
+  }
+  ASSERT_EQ(a.pictures.size(), b.pictures.size());
+  for (std::size_t i = 0; i < a.pictures.size(); ++i) {
+    EXPECT_EQ(a.pictures[i].at, b.pictures[i].at);
+    EXPECT_EQ(a.pictures[i].name, b.pictures[i].name);
+    EXPECT_EQ(a.pictures[i].itemName, b.pictures[i].itemName);
+  }
+  ASSERT_EQ(a.lines.size(), b.lines.size());
+  for (std::size_t i = 0; i < a.lines.size(); ++i) {
+    const PageLine &x = a.lines[i], &y = b.lines[i];
+    EXPECT_EQ(std::vector<int>({x.x1, x.y1, x.x2, x.y2, x.width}), std::vector<int>({y.x1, y.y1, y.x2, y.y2, y.width}));
+  }
+  ASSERT_EQ(a.texts.size(), b.texts.size());
+  for (std::size_t i = 0; i < a.texts.size(); ++i) {
+    const PageText &x = a.texts[i], &y = b.texts[i];
+    EXPECT_EQ(std::vector<int>({x.x, x.y, x.w, x.h, x.baseline}), std::vector<int>({y.x, y.y, y.w, y.h, y.baseline}));
+    EXPECT_EQ(x.font, y.font);
+    EXPECT_EQ(x.text, y.text);
+    EXPECT_EQ(x.name, y.name);
+  }
+}
+
+// A long report keeps only its first pages in memory; every page reads back as it was laid,
+// in any order, through copies of the list and through its page image names.
+TEST(PageList, PagesBeyondTheFirstReadBackAsTheyWere) {
+  const int n = static_cast<int>(PageList::kHeld) * 3;
+  PageList list;
+  for (int i = 1; i <= n; ++i) list.push_back(varied(i));
+  ASSERT_EQ(list.size(), static_cast<std::size_t>(n));
+  EXPECT_GT(list.spilledPages(), 0u);
+  for (int i : {n, 1, n / 2, n - 1, 17, 18, 40, 3, n}) {
+    SCOPED_TRACE(i);
+    expectSame(list[static_cast<std::size_t>(i - 1)], varied(i));
+  }
+  int seen = 0;
+  for (const PageImage& p : list) EXPECT_EQ(p.number, ++seen);
+  EXPECT_EQ(seen, n);
+
+  auto shared = std::make_shared<const PageList>(list);
+  list.push_back(varied(n + 1));  // the copy does not see it, and keeps its own pages
+  EXPECT_EQ(shared->size(), static_cast<std::size_t>(n));
+  auto names = registerPages(shared);
+  std::vector<std::shared_ptr<const PageImage>> kept;
+  for (const auto& name : names) kept.push_back(findPageImage(name));
+  for (int i = 1; i <= n; ++i) {
+    ASSERT_NE(kept[static_cast<std::size_t>(i - 1)], nullptr);
+    expectSame(*kept[static_cast<std::size_t>(i - 1)], varied(i));
+  }
+  releasePages(names);
+  expectSame(list[static_cast<std::size_t>(n)], varied(n + 1));
+}
+
+}  // namespace
+}  // namespace tq
