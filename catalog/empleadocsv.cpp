@@ -180,37 +180,79 @@ Date OBTEN_FECHA(std::string_view FECHA, std::string_view FORMATO) {
   return DATE(month, day, year);
 }
 
+namespace {
+
+bool separator(char c) { return c == ';' || c == ','; }
+
+// The separator of what is left from `from`: ";" when it holds one outside a quoted value, else
+// ",". A quote opens a value only at the beginning of a field.
+char separatorAhead(std::string_view line, std::size_t from) {
+  bool quoted = false, fieldStart = true;
+  for (std::size_t i = from; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"') {
+        if (i + 1 < line.size() && line[i + 1] == '"') ++i;
+        else quoted = false;
+      }
+      continue;
+    }
+    if (c == '"' && fieldStart) quoted = true;
+    if (c == ';') return ';';
+    fieldStart = separator(c);
+  }
+  return ',';
+}
+
+}  // namespace
+
 CsvLine DESGLOSALINEA(std::string_view line) {
   CsvLine out;
-  std::string_view rest = line;
-  bool ended = false;  // the end of the line has been taken
+  const std::size_t n = line.size();
+  std::size_t at = 0;  // where what is left begins
   for (int i = 0; i < CsvLine::FIELDS; ++i) {
-    if (ended) break;
-    std::size_t p = rest.find(';');
-    if (p == std::string_view::npos) p = rest.find(',');
+    const char sep = separatorAhead(line, at);
     std::string f;
-    if (p == std::string_view::npos) {
-      f = std::string(rest);
-      rest = {};
-      ended = true;
-      out.lastField = i + 1;
-    } else {
-      f = std::string(rest.substr(0, p));
-      rest = rest.substr(p + 1);
-      if (rest.empty()) {
-        ended = true;
-        out.lastField = i + 2;
+    std::size_t end = std::string_view::npos;  // the separator that ends the field
+    if (at < n && line[at] == '"') {
+      // A quoted value: up to the quote followed (after blanks) by the separator or the end of
+      // the line; a doubled quote is one quote, any other quote is an ordinary character.
+      bool closed = false;
+      std::size_t q = at + 1;
+      for (; q < n; ++q) {
+        if (line[q] != '"') {
+          f += line[q];
+          continue;
+        }
+        std::size_t after = q + 1;
+        while (after < n && line[after] == ' ') ++after;
+        if (after == n || line[after] == sep) {
+          closed = true;
+          end = after == n ? std::string_view::npos : after;
+          break;
+        }
+        if (q + 1 < n && line[q + 1] == '"') ++q;
+        f += '"';
       }
-    }
-    if (!f.empty() && f[0] == '"') {
+      if (!closed) out.unbalanced = true;
       f = trim(f);
-      f = f.size() >= 2 ? trim(f.substr(1, f.size() - 2)) : std::string();
+    } else {
+      const std::size_t p = line.find(sep, at);
+      f = std::string(line.substr(at, p == std::string_view::npos ? std::string_view::npos : p - at));
+      end = p;
     }
-    if (f.size() > CsvLine::FIELD_SIZE) f.resize(CsvLine::FIELD_SIZE);
     out.field[static_cast<std::size_t>(i)] = std::move(f);
+    if (end == std::string_view::npos) {
+      out.lastField = i + 1;
+      return out;
+    }
+    at = end + 1;
+    if (at >= n) {
+      out.lastField = i + 2;
+      return out;
+    }
   }
-  if (!ended) out.lastField = CsvLine::FIELDS + 1;
-  if (line.empty()) out.lastField = 1;
+  out.lastField = CsvLine::FIELDS + 1;
   return out;
 }
 
@@ -235,7 +277,15 @@ class EmployeesInFileOrder : public ProcessSource {
   void send(std::string_view option) override { files::SEND(files::EMPLEADO, option); }
 };
 
-std::string quoted(std::string_view v) { return "\"" + std::string(v) + "\""; }
+// A quote inside a value is doubled, so that the value reads back whole.
+std::string quoted(std::string_view v) {
+  std::string q = "\"";
+  for (char c : v) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
 
 std::string exportLine() {
   const std::string values[] = {
@@ -263,7 +313,6 @@ std::string exportLine() {
     if (!line.empty()) line += ';';
     line += quoted(v);
   }
-  if (line.size() > CSV_EXPORT_LINE_SIZE) line.resize(CSV_EXPORT_LINE_SIZE);
   return line;
 }
 
@@ -336,6 +385,40 @@ void EXPORTAEMPLEADOS() {
 
 namespace {
 
+// How an import reads its file: as UTF-8 when all of it is valid UTF-8 and some of it is not
+// ASCII (with or without a byte-order mark), else as Windows-1252.
+bool readsAsUtf8(const std::string& posixPath) {
+  std::FILE* f = std::fopen(posixPath.c_str(), "rb");
+  if (!f) return false;
+  unsigned char buf[1 << 16];
+  int need = 0;  // continuation bytes still due
+  bool nonAscii = false, valid = true;
+  std::size_t n;
+  while (valid && (n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned char b = buf[i];
+      if (need) {
+        if ((b & 0xC0) != 0x80) {
+          valid = false;
+          break;
+        }
+        --need;
+      } else if (b >= 0x80) {
+        nonAscii = true;
+        if (b >= 0xC2 && b <= 0xDF) need = 1;
+        else if (b >= 0xE0 && b <= 0xEF) need = 2;
+        else if (b >= 0xF0 && b <= 0xF4) need = 3;
+        else {
+          valid = false;
+          break;
+        }
+      }
+    }
+  }
+  std::fclose(f);
+  return valid && need == 0 && nonAscii;
+}
+
 // One run of an import: the settings, the columns of the header, the counters.
 class Import : public ProcessSource {
  public:
@@ -344,10 +427,31 @@ class Import : public ProcessSource {
   std::string name() const override { return csv_.name(); }
   std::int64_t total() override { return csv_.bytes(); }
   bool start() override { return true; }
+  // The next line: a line end is LF, CR LF or a CR alone.
   int next(std::int64_t* size) override {
-    if (!csv_.next(raw_)) return ERRORCODE();
-    rawCut_ = csv_.cut();
-    *size = csv_.recordBytes();
+    if (heldPos_ == std::string::npos) {
+      if (!csv_.next(raw_)) return ERRORCODE();
+      const std::size_t cr = raw_.find('\r');
+      if (cr == std::string::npos) {
+        overlong_ = csv_.cut();
+        text_.swap(raw_);
+        *size = csv_.recordBytes();
+        return NoError;
+      }
+      if (csv_.cut()) {
+        // The lines of a file that ends them with CR alone, read on from the last whole one.
+        const std::size_t last = raw_.rfind('\r');
+        csv_.reset(csv_.position() + static_cast<std::int64_t>(last) + 1);
+        raw_.resize(last + 1);
+      }
+      held_.swap(raw_);
+      heldPos_ = 0;
+    }
+    const std::size_t cr = held_.find('\r', heldPos_);
+    text_.assign(held_, heldPos_, cr == std::string::npos ? std::string::npos : cr - heldPos_);
+    overlong_ = false;
+    *size = static_cast<std::int64_t>(text_.size()) + 1;
+    heldPos_ = cr == std::string::npos || cr + 1 >= held_.size() ? std::string::npos : cr + 1;
     return NoError;
   }
 
@@ -359,34 +463,38 @@ class Import : public ProcessSource {
   void conCadaRegistro();
   void checaEncabezado(const CsvLine& l);
   void asignaCampos(bool onFile);
+  bool employeeNumber(Dec& out);
+  void refuse(const std::string& why);
+  void unreadable(const char* what, const std::string& text, bool kept);
 
   // The field of a column on the current line; empty when the column is absent.
-  bool has(Col c) const { return col_[c] != 0 && col_[c] < absentFrom_; }
+  bool has(Col c) const { return col_[c] != 0 && col_[c] <= line_.lastField; }
   std::string F(Col c) const { return has(c) ? line_.field[static_cast<std::size_t>(col_[c] - 1)] : std::string(); }
-  Dec number(Col c, const char* what, std::string_view largest, int places);
+  bool number(Col c, std::string_view largest, int places, bool whole, Dec& out);
   bool replaces(std::string_view stored) const;
   std::string lineName() const;
 
   const bool movimientos_;
-  // Read with room for a line of Windows-1252 text written as UTF-8; cut to 236 after decoding.
-  files::AsciiFile csv_{"", CSV_LINE_SIZE * 3};
+  files::AsciiFile csv_{"", CSV_LINE_SIZE};
   bool empOpened_ = false;
+  bool reading_ = false;     // the file was opened and its lines are read
   ErrorState empOpenError_;  // why EMPLEADO could not be opened: every write then fails with it
   std::string graba_, formato_;
   int col_[C_COUNT] = {};
   long CE = 0, CE_UPDATED = 0, CE_NO_UPDATED = 0, CNE = 0, CNE_ADDED = 0, CNE_NO_ADDED = 0;
-  long NUMREGS = 0;
+  long NUMREGS = 0, REFUSED = 0;
   bool utf8_ = false;
-  std::string raw_;
-  bool rawCut_ = false;
+  std::string raw_, held_, text_;
+  std::size_t heldPos_ = std::string::npos;
+  bool overlong_ = false;
   CsvLine line_;
-  int absentFrom_ = CsvLine::FIELDS + 2;
 };
 
 void Import::run() {
   ProcessMember m;
   m.title = "Procesa archivo de empleado.csv";
   m.source = this;
+  m.slice = 64 * 1024;
   m.prepare = [this](ProcessRun&) {
     W(" ", " ", " ", 0);
     W(kImporta, "Inicia", " ", 0);
@@ -432,10 +540,15 @@ bool Import::openFiles() {
     procedureReturn();
     return false;
   }
+  reading_ = true;
+  utf8_ = readsAsUtf8(mapPath(chosen));
   W(kImporta, "OpenFiles", "EMPLEADO.CSV = " + chosen, 0);
+  if (utf8_) W(kImporta, "OpenFiles", "El archivo se lee como UTF-8", 0);
   files::OPEN(files::EMPLEADO, files::Exclusive);
   if (ERRORCODE() == NoError) {
     empOpened_ = true;
+    // Written in batches, not one synced transaction per line; the closing commits the last.
+    files::STREAM(files::EMPLEADO);
   } else {
     // Going on, every write fails and is logged; the file someone else holds is left alone.
     empOpenError_ = saveError();
@@ -446,6 +559,14 @@ bool Import::openFiles() {
 
 // PROCEDURERETURN, the import's own: the counts, then the files.
 void Import::procedureReturn() {
+  // The last batch of writes; a disk that refuses it loses that batch, which the counts below
+  // cannot know.
+  if (empOpened_) {
+    clearError();  // the end of the file read last is no failure of the commit
+    files::FLUSH(files::EMPLEADO);
+    if (ERRORCODE() != NoError)
+      W(kImporta, "ProcedureReturn", "Error al grabar en Empleado, los ultimos cambios se perdieron: " + ERROR(), 2);
+  }
   if (CE != 0)
     W(kImporta, "ProcedureReturn",
       "Existen = " + num(CE) + " ExistenActualizados = " + num(CE_UPDATED) + " ExistenNOActualizados = " +
@@ -456,6 +577,18 @@ void Import::procedureReturn() {
       "NoExisten = " + num(CNE) + " NoExistenAgregados = " + num(CNE_ADDED) + " NoExistenNOAAgregados = " +
           num(CNE_NO_ADDED) + " GrabaNoExistentes = " + graba_,
       2);
+  if (REFUSED != 0)
+    W(kImporta, "ProcedureReturn", "Lineas rechazadas, no se grabaron = " + num(REFUSED) + " (el log dice por que)",
+      2);
+  // An import that could use no line says so, and why.
+  if (reading_ && CE == 0 && CNE == 0 && REFUSED == 0) {
+    const char* why = NUMREGS == 0                 ? "el archivo esta vacio"
+                      : col_[C_EMPLEADO] == 0      ? "el encabezado no tiene la columna EMPLEADO"
+                      : NUMREGS == 1               ? "el archivo no tiene lineas despues del encabezado"
+                                                   : "ninguna linea tiene empleado";
+    W(kImporta, "ProcedureReturn", std::string("No se proceso ningun empleado: ") + why, 2);
+  }
+  reading_ = false;
   if (csv_.isOpen()) csv_.close();
   if (empOpened_) files::CLOSE(files::EMPLEADO);
   empOpened_ = false;
@@ -488,19 +621,54 @@ void Import::checaEncabezado(const CsvLine& l) {
   }
 }
 
-// The numeric value of a column: 0 for an empty or non-numeric field, and for a number its field
-// cannot hold (logged), never the wrapped remainder of one.
-Dec Import::number(Col c, const char* what, std::string_view largest, int places) {
+void Import::refuse(const std::string& why) {
+  ++REFUSED;
+  W(kImporta, "ConCadaRegistro", "Linea rechazada, no se graba: " + why + ". Linea# = " + num(NUMREGS), 0);
+}
+
+void Import::unreadable(const char* what, const std::string& text, bool kept) {
+  W(kImporta, "ConCadaRegistro",
+    std::string("Valor que no se puede leer, ") + (kept ? "se conserva el guardado: " : "queda vacio: ") + what +
+        " = " + text + " Linea# = " + num(NUMREGS),
+    0);
+}
+
+// The numeric value of a column: a blank field is 0; false (logged) for a field that is no
+// number, a number its field cannot hold or, with `whole`, a number with a fraction.
+bool Import::number(Col c, std::string_view largest, int places, bool whole, Dec& out) {
   const std::string t = trim(F(c));
-  if (t.empty() || !NUMERIC(t)) return Dec(0);
-  const Dec v = Dec::parse(t).round(places);
-  const Dec limit = Dec::parse(largest);
-  if (v > limit || v < -limit) {
-    W(kImporta, "ConCadaRegistro",
-      std::string("Valor fuera de rango, se toma 0: ") + what + " = " + t + " Linea# = " + num(NUMREGS), 0);
-    return Dec(0);
+  if (t.empty()) {
+    out = Dec(0);
+    return true;
   }
-  return v;
+  bool ok = NUMERIC(t);
+  Dec v;
+  if (ok) {
+    v = Dec::parse(t, &ok);
+    const Dec limit = Dec::parse(largest);
+    ok = ok && !(whole && v != v.round(0)) && v.round(places) <= limit && v.round(places) >= -limit;
+  }
+  if (!ok) return false;
+  out = v.round(places);
+  return true;
+}
+
+// The line's employee number; false when the line is refused for it.
+bool Import::employeeNumber(Dec& out) {
+  const std::string t = trim(F(C_EMPLEADO));
+  if (!has(C_EMPLEADO) || t.empty()) {
+    refuse("sin numero de empleado (EMPLEADO = 0)");
+    return false;
+  }
+  if (!number(C_EMPLEADO, "999999999", 0, true, out)) {
+    refuse("numero de empleado que no es un entero de hasta 9 cifras: EMPLEADO = " + t);
+    return false;
+  }
+  if (out == Dec(0)) {
+    refuse("numero de empleado 0");
+    return false;
+  }
+  return true;
 }
 
 // An employee on file keeps a stored text unless the setting says otherwise or the stored value
@@ -518,7 +686,6 @@ std::string Import::lineName() const {
 }
 
 void Import::asignaCampos(bool onFile) {
-  if (has(C_EMPLEADO)) EMP.EMP = number(C_EMPLEADO, "EMPLEADO", "999999999", 0);
   if (has(C_NOMBRE)) EMP.NOMBRES = trim(F(C_NOMBRE));
   if (has(C_PATERNO)) EMP.NOMAPELLIDOPATERNO = trim(F(C_PATERNO));
   if (has(C_MATERNO)) EMP.NOMAPELLIDOMATERNO = F(C_MATERNO);
@@ -536,7 +703,12 @@ void Import::asignaCampos(bool onFile) {
     EMP.NOMBRE_CORTO = trim(F(C_NOMBRECORTO));
   }
 
-  if (has(C_EMPRESA)) EMP.EMPRESA = static_cast<SHORT>(number(C_EMPRESA, "EMPRESA", "32767", 0).toInt());
+  // A number or date cell that cannot be read leaves the stored value; a blank one is empty.
+  Dec v;
+  if (has(C_EMPRESA)) {
+    if (number(C_EMPRESA, "32767", 0, true, v)) EMP.EMPRESA = static_cast<SHORT>(v.toInt());
+    else unreadable("EMPRESA", trim(F(C_EMPRESA)), onFile);
+  }
   if (EMP.EMPRESA == 0) EMP.EMPRESA = 1;
 
   // Each remaining column into its field: always for a new employee, for one on file only where
@@ -549,77 +721,78 @@ void Import::asignaCampos(bool onFile) {
     EMP.RFCFECHANACIMINETO = rfc.size() > 4 ? rfc.substr(4, 6) : std::string();
     EMP.RFCHOMOCLAVE = rfc.size() > 10 ? rfc.substr(10, 3) : std::string();
   }
-  if (take(C_FECALTA, "0")) EMP.FECALTA = OBTEN_FECHA(F(C_FECALTA), formato_);
+  if (take(C_FECALTA, "0")) {
+    const std::string t = trim(F(C_FECALTA));
+    const Date d = t.empty() ? 0 : OBTEN_FECHA(t, formato_);
+    if (t.empty() || d != 0) EMP.FECALTA = d;
+    else unreadable("FECALTA", t, onFile);
+  }
   if (take(C_SEXO, EMP.SEXO.str())) EMP.SEXO = trim(F(C_SEXO)).substr(0, 1);
   if (take(C_IMSS, EMP.IMSS.str())) EMP.IMSS = trim(F(C_IMSS));
   if (take(C_CURP, EMP.CURP.str())) EMP.CURP = trim(F(C_CURP));
   if (take(C_NUMEMP, EMP.NUMEMP.str())) EMP.NUMEMP = trim(F(C_NUMEMP));
   if (take(C_FOTO, EMP.FOTO.str())) EMP.FOTO = trim(F(C_FOTO));
   if (take(C_CORREO, EMP.CORREO_ELECTRONICO.str())) EMP.CORREO_ELECTRONICO = trim(F(C_CORREO));
-  if (take(C_SUELDO_PORHORA, "0")) EMP.SUELDO_PORHORA = number(C_SUELDO_PORHORA, "SUELDO_PORHORA", "99999.99", 2);
+  if (take(C_SUELDO_PORHORA, "0")) {
+    if (number(C_SUELDO_PORHORA, "99999.99", 2, false, v)) EMP.SUELDO_PORHORA = v;
+    else unreadable("SUELDO_PORHORA", trim(F(C_SUELDO_PORHORA)), onFile);
+  }
 }
 
 void Import::conCadaRegistro() {
   ++NUMREGS;
-  std::string text = raw_;
-  bool cut = rawCut_;
-  if (NUMREGS == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    // A byte-order mark: the file is UTF-8 text, taken over into the program's character set.
-    utf8_ = true;
-    text.erase(0, 3);
-  }
+  std::string text;
+  text.swap(text_);
+  // A byte-order mark is no part of the first column's name.
+  if (NUMREGS == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
   if (utf8_) text = fromUtf8(text);
-  if (text.size() > CSV_LINE_SIZE) {
-    text.resize(CSV_LINE_SIZE);
-    cut = true;
-  }
   // Control characters (binary garbage, stray tabs) are no part of any value.
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = ' ';
+  if (overlong_) {
+    // Nothing of a line that could not be read whole is taken.
+    if (NUMREGS == 1) line_ = CsvLine{};
+    else refuse("linea de mas de " + num(static_cast<long>(CSV_LINE_SIZE)) + " caracteres");
+    if (NUMREGS == 1) checaEncabezado(line_);
+    return;
+  }
   line_ = DESGLOSALINEA(text);
-  // On a line that was cut, the field the cut fell into and all after it are incomplete: they
-  // count as absent, so a wage or a name is never replaced by its first half.
-  absentFrom_ = cut ? line_.lastField : CsvLine::FIELDS + 2;
 
   if (NUMREGS == 1) {
     checaEncabezado(line_);
     return;
   }
-  if (cut && col_[C_EMPLEADO] != 0 && col_[C_EMPLEADO] >= absentFrom_) {
-    W(kImporta, "ConCadaRegistro",
-      "Linea de mas de " + num(static_cast<long>(CSV_LINE_SIZE)) + " caracteres sin su campo EMPLEADO, no se procesa. Linea# = " +
-          num(NUMREGS),
-      0);
+  if (col_[C_EMPLEADO] == 0) return;
+  if (trim(text).empty()) {
+    W(kImporta, "ConCadaRegistro", "Linea vacia, no se procesa. Linea# = " + num(NUMREGS), 0);
     return;
   }
+  if (line_.unbalanced) {
+    refuse("comillas sin cerrar");
+    return;
+  }
+  Dec numero;
+  if (!employeeNumber(numero)) return;
   EMP = EMPLEADO_RECORD{};
-  if (!has(C_EMPLEADO)) return;
-  if (cut)
-    W(kImporta, "ConCadaRegistro",
-      "Linea de mas de " + num(static_cast<long>(CSV_LINE_SIZE)) + " caracteres, no se toman sus campos desde el # " +
-          num(line_.lastField) + ". Linea# = " + num(NUMREGS),
-      0);
-  EMP.EMP = number(C_EMPLEADO, "EMPLEADO", "999999999", 0);
-  EMP.NOMBRE_CORTO.clear();
-  const std::string numero = EMP.EMP.value().str();
+  EMP.EMP = numero;
+  const std::string numeroText = numero.str();
 
-  const Dec numeroValue = EMP.EMP.value();
   bool onFile = false;
-  if (empOpened_ && EMP.EMP.raw() != 0) {
+  if (empOpened_) {
     files::GET(files::EMPLEADO, EMP_KEYEMP);
     onFile = ERRORCODE() == NoError;
     if (!onFile) {
       EMP = EMPLEADO_RECORD{};
-      EMP.EMP = numeroValue;
+      EMP.EMP = numero;
     }
   }
   if (onFile) {
     ++CE;
-    W(kImporta, "ConCadaRegistro", "Ya Existe EMP:EMP = " + numero + " EMP:Nombre = " + trim(EMP.NOMBRE()), 0);
+    W(kImporta, "ConCadaRegistro", "Ya Existe EMP:EMP = " + numeroText + " EMP:Nombre = " + trim(EMP.NOMBRE()), 0);
     if (!movimientos_) asignaCampos(true);
     files::PUT(files::EMPLEADO);
     if (ERRORCODE() != NoError) {
-      W(kImporta, "ConCadaRegistro", "Error al Actualizar en Empleado EMP:EMP = " + numero + " " + ERROR(), 0);
+      W(kImporta, "ConCadaRegistro", "Error al Actualizar en Empleado EMP:EMP = " + numeroText + " " + ERROR(), 0);
       ++CE_NO_UPDATED;
     } else {
       ++CE_UPDATED;
@@ -627,7 +800,8 @@ void Import::conCadaRegistro() {
     return;
   }
   ++CNE;
-  W(kImporta, "ConCadaRegistro", "No existe EMP:EMP = " + numero + (movimientos_ ? std::string() : " " + lineName()), 0);
+  W(kImporta, "ConCadaRegistro",
+    "No existe EMP:EMP = " + numeroText + (movimientos_ ? std::string() : " " + lineName()), 0);
   if (graba_ != "S") {
     ++CNE_NO_ADDED;
     return;
@@ -638,7 +812,7 @@ void Import::conCadaRegistro() {
   else
     restoreError(empOpenError_);
   if (ERRORCODE() != NoError) {
-    W(kImporta, "ConCadaRegistro", "Error al Agregar en Empleado EMP:EMP = " + numero + " " + ERROR(), 0);
+    W(kImporta, "ConCadaRegistro", "Error al Agregar en Empleado EMP:EMP = " + numeroText + " " + ERROR(), 0);
     ++CNE_NO_ADDED;
   } else {
     ++CNE_ADDED;

@@ -26,20 +26,22 @@ std::string SOLOLETRASYNUMEROS(std::string_view CADENA);
 std::string RFCYCURP(std::string_view CADENA);
 
 // One line of an import split into its 20 fields (DESGLOSALINEA): at the first ";" of what is
-// left, or at the first "," when no ";" is left; a field that begins with a double quote loses
-// its first and last characters and its blanks around; each field is cut at 50 characters.
+// left, or at the first "," when no ";" is left outside quoted values. A field that begins with a
+// double quote is a quoted value: it may hold separators, a doubled quote stands for one, and it
+// loses its quotes and its blanks around. Values without quotes come out as they stand.
 struct CsvLine {
   static constexpr int FIELDS = 20;
-  static constexpr std::size_t FIELD_SIZE = 50;
   std::array<std::string, FIELDS> field;  // field[0] is field 1
   // The number of the field that took the end of the line (FIELDS + 1 when the line went on past
-  // field 20): on a line that was cut, this field and every later one are incomplete.
+  // field 20): the fields after it are not on the line.
   int lastField = 1;
+  bool unbalanced = false;  // a quoted value that the line ends inside
 };
 CsvLine DESGLOSALINEA(std::string_view line);
 
-// The longest line an import reads, and the longest line the export writes.
-constexpr std::size_t CSV_LINE_SIZE = 236;
-constexpr std::size_t CSV_EXPORT_LINE_SIZE = 512;
+// The longest line an import takes (a longer one is refused), and the room the export's lines
+// have (more than its 18 values can fill, every quote doubled).
+constexpr std::size_t CSV_LINE_SIZE = 1 << 20;
+constexpr std::size_t CSV_EXPORT_LINE_SIZE = 4096;
 
 }  // namespace tq

@@ -10,6 +10,7 @@
 #include "data/dictionary.h"
 #include "data/ri.h"
 #include "runtime/core/text.h"
+#include "runtime/ui/boxes.h"
 #include "runtime/ui/event.h"
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
@@ -311,6 +312,12 @@ void UPDATEEMPLEADO() {
   m.ri = riFunctions(files::EMPLEADO);
   m.window = [&lists] { return employeeWindow(lists); };
   m.ids = {.ok = OK, .cancel = CANCEL, .help = HELP, .firstEntry = EMP_, .sheet = F_SHEET};
+  // Number 0 is no employee: every other screen and the attendance run take it as "none".
+  m.refuse = [](Window&, FormRun&) {
+    if (EMP.EMP.raw() != 0) return 0;
+    MESSAGE("El n\xFAmero de empleado no puede ser 0", "EMPLEADO", BoxIcon::Exclamation);
+    return static_cast<int>(EMP_);
+  };
   m.ditto = {{EMP_, "EMP:EMP"},
              {NUMEMP, "EMP:NUMEMP"},
              {FECALTA, "EMP:FECALTA"},

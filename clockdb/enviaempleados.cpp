@@ -92,7 +92,14 @@ void sendEmployee() {
   if (USE.DEFAULTDEPTID == 1 && NUMERIC(EMP.DEPTO.view())) {
     bool ok = false;
     Dec dept = Dec::parse(CLIP(LEFT(EMP.DEPTO.view())), &ok);
-    if (ok) USE.DEFAULTDEPTID = static_cast<SHORT>(dept.toInt());
+    std::int64_t d = ok ? dept.toInt() : 1;
+    // The clock's column is a SHORT: a larger number would arrive as another department.
+    if (d < -32768 || d > 32767) {
+      W(kPass, "EachRecord", "Error al Actualizar USERINFO. USE:Badgenumber  = " + rowText(), 0);
+      W("", "", "Error = Numeric value out of range: DEFAULTDEPTID = " + std::to_string(d), 0);
+      return;
+    }
+    USE.DEFAULTDEPTID = static_cast<SHORT>(d);
   }
   mapEmployee();
   PUT(files::USERINFO);

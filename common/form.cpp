@@ -65,11 +65,56 @@ std::string formTitle(LONG request, std::string_view word) {
 
 namespace {
 
+class Form;
+// The forms running on this thread, the innermost last.
+thread_local std::vector<Form*> runningForms;
+
 class Form {
  public:
   explicit Form(FormMember& m) : m_(m), decl_(m.table ? m.table->decl() : m.file->decl()) {}
 
+  // A form called from another form (a child list's form, and any lookup that one opens) uses
+  // the thread's record buffers; the calling forms get their records back exactly as they were,
+  // unsaved edits and the record a PUT writes included, so only their own fields change what
+  // their OK writes.
   LONG run() {
+    std::vector<Caller> callers;
+    for (Form* f : runningForms) {
+      bool same = false;
+      for (const Caller& c : callers) same = same || c.form->buffer() == f->buffer();
+      if (!same) callers.push_back(f->caller());
+    }
+    struct Running {  // off the list however the call ends
+      explicit Running(Form* f) { runningForms.push_back(f); }
+      ~Running() { runningForms.pop_back(); }
+    };
+    LONG response;
+    {
+      Running running(this);
+      response = runHere();
+    }
+    for (auto c = callers.rbegin(); c != callers.rend(); ++c) c->form->giveBack(*c);
+    return response;
+  }
+
+ private:
+  struct Caller {
+    Form* form;
+    std::string image;
+    files::File::Current current;
+  };
+  Caller caller() const {
+    Caller c{const_cast<Form*>(this), image(), {}};
+    if (!m_.table) c.current = m_.file->current();
+    return c;
+  }
+  void giveBack(const Caller& c) {
+    decl_.decode(reinterpret_cast<const unsigned char*>(c.image.data()), buffer());
+    if (!m_.table) m_.file->restoreCurrent(c.current);
+    childReturned_ = true;
+  }
+
+  LONG runHere() {
     // Entry: the request is taken and the globals cleared for whatever this form calls.
     R.LOCALREQUEST = R.ORIGINALREQUEST = GlobalRequest;
     R.LOCALRESPONSE = RequestCancelled;
@@ -91,7 +136,6 @@ class Form {
     return procedureReturn();
   }
 
- private:
   std::string image() const { return decl_.encode(buffer()); }
   void* buffer() const { return m_.table ? m_.table->buffer() : m_.file->buffer(); }
 
@@ -159,7 +203,12 @@ class Form {
     R.window = &w;
     w.open();
     while (w.accept()) {
-      if (m_.event && m_.event(w, R)) continue;
+      const bool taken = m_.event && m_.event(w, R);
+      if (childReturned_) {
+        childReturned_ = false;
+        redisplay(w);
+      }
+      if (taken) continue;
       const int field = w.field();
       switch (w.event()) {
         case Event::OpenWindow:
@@ -224,6 +273,11 @@ class Form {
         return;
       }
       if (m_.accepted) m_.accepted(w, R);
+      if (const int back = m_.refuse ? m_.refuse(w, R) : 0) {
+        w.display();
+        w.select(back);
+        return;
+      }
     }
     complete(w);
   }
@@ -295,6 +349,7 @@ class Form {
   const files::RecordDecl& decl_;
   FormRun R;
   bool opened_ = false;
+  bool childReturned_ = false;
 };
 
 }  // namespace

@@ -105,6 +105,9 @@ struct FormMember {
   std::function<void()> primeFields;  // PRIMEFIELDS: the initial values of a new record
   // OK of an insert or change: after every control took its value, before the record is written.
   std::function<void(Window&, FormRun&)> accepted;
+  // Then the member's own check: the control to go back to when it refuses the record (it has
+  // told the user why), 0 to write it.
+  std::function<int(Window&, FormRun&)> refuse;
   // The member's own events, asked first; true when it took the event.
   std::function<bool(Window&, FormRun&)> event;
 };

@@ -50,6 +50,9 @@ struct ProcessRun {
 struct ProcessMember {
   std::string title = "Processing Records";
   bool keyed = false;  // reads in a key's order: counts records, 25 a slice
+  // Bytes (records when keyed) of one slice; 0 is the family's. A pass whose records cost little
+  // takes more of them between two looks at the window, or it waits on the timer most of the time.
+  std::int64_t slice = 0;
   ProcessSource* source = nullptr;
   // Preparation (log lines, settings, file dialogs, output files). false: the procedure returns
   // at once with response 2, without the window and without the closing.

@@ -9,6 +9,7 @@
 #include "runtime/core/strfun.h"
 #include "runtime/files/share.h"
 #include "runtime/os/clock.h"
+#include "runtime/os/path.h"
 #include "runtime/ui/backend.h"
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/window.h"
@@ -97,30 +98,53 @@ void copyRecord() {
   EMP.TOTTIEMPOEXTRA = EMP0.TOTTIEMPOEXTRA;
 }
 
+// A conversion that did not copy every employee: the employee file goes back to what it was
+// (from its copy under the previous layout's name), so that no start finds it empty, and the
+// user is told where the backup is.
+void putBack(const std::string& moved, const std::string& backup) {
+  const char* const PROG = "Main";
+  const char* const RUTINA = "ConvierteANuevaVersion";
+  const std::string where = fileExists(backup) ? " Respaldo en: " + backup : std::string();
+  clearError();
+  if (fileExists(GLO.EMPLEADO.str())) files::REMOVE(files::EMPLEADO);
+  if (ERRORCODE() == NoError) files::COPY(files::EMPLEADO0, GLO.EMPLEADO.str());
+  if (ERRORCODE() != NoError) {
+    W(PROG, RUTINA,
+      "No se pudo convertir ni regresar el archivo de Empleados, los empleados estan en: " + trim(moved) + "." +
+          where + " Error = " + CLIP(ERROR()),
+      1);
+    return;
+  }
+  files::REMOVE(files::EMPLEADO0);  // the copy of a file that is not of the previous layout
+  W(PROG, RUTINA,
+    "No se pudo convertir el archivo de Empleados: " + trim(GLO.EMPLEADO.str()) + " queda como estaba." + where, 1);
+}
+
 }  // namespace
 
-void CONVERTEMPLEADO() {
+bool CONVERTEMPLEADO() {
   const char* const PROG = "ConvertEmpleado";
   LONG COUNT = 0;
   Window window(CONVERTWINDOW(COUNT));
   files::OPEN(files::EMPLEADO0, files::SharedRead);
   if (ERRORCODE() != NoError) {
     W(PROG, "", "Error al abrir Empleado0. Error = " + CLIP(ERROR()), 1);
-    return;
+    return false;
   }
   files::SET(files::EMPLEADO0);
   files::CREATE(files::EMPLEADO);
   if (ERRORCODE() != NoError) {
     W(PROG, "", "Error al crear Empleado. Error = " + CLIP(ERROR()), 1);
     files::CLOSE(files::EMPLEADO0);
-    return;
+    return false;
   }
   files::OPEN(files::EMPLEADO, files::SharedRead);
   if (ERRORCODE() != NoError) {
     W(PROG, "", "Error al abrir Empleado. Error = " + CLIP(ERROR()), 1);
     files::CLOSE(files::EMPLEADO0);
-    return;
+    return false;
   }
+  bool complete = true;
   files::STREAM(files::EMPLEADO0);
   files::STREAM(files::EMPLEADO);
   const bool shown = backend() != nullptr;
@@ -134,6 +158,7 @@ void CONVERTEMPLEADO() {
     if (ERRORCODE() != NoError) {
       // What was copied stays; the rest is still in the previous-layout file and the backups.
       W(PROG, "", "Error al leer Empleado0. Registros copiados = " + std::to_string(COUNT) + ". Error = " + CLIP(ERROR()), 1);
+      complete = false;
       break;
     }
     copyRecord();
@@ -143,18 +168,28 @@ void CONVERTEMPLEADO() {
         "Error al agregar en Empleado EMP:EMP = " + EMP.EMP.value().str() + ". Registros copiados = " +
             std::to_string(COUNT) + ". Error = " + CLIP(ERROR()),
         1);
+      complete = false;
       break;
     }
     ++COUNT;
     if (shown) window.display(CONVERT_COUNT);
   }
   files::FLUSH(files::EMPLEADO0);
+  clearError();  // the end of EMPLEADO0 is no failure of the commit
   files::FLUSH(files::EMPLEADO);
+  if (ERRORCODE() != NoError) {
+    W(PROG, "", "Error al grabar Empleado. Error = " + CLIP(ERROR()), 1);
+    complete = false;
+  }
   files::BUILD(files::EMPLEADO);
-  if (ERRORCODE() != NoError) W(PROG, "", "Error al construir las llaves de Empleado. Error = " + CLIP(ERROR()), 1);
+  if (ERRORCODE() != NoError) {
+    W(PROG, "", "Error al construir las llaves de Empleado. Error = " + CLIP(ERROR()), 1);
+    complete = false;
+  }
   files::CLOSE(files::EMPLEADO0);
   files::CLOSE(files::EMPLEADO);
   if (shown) window.close();
+  return complete;
 }
 
 void convertEmployeeFile() {
@@ -179,7 +214,7 @@ void convertEmployeeFile() {
   } else {
     files::REMOVE(files::EMPLEADO);
     if (ERRORCODE() != NoError) W(PROG, RUTINA, "Error al BORRAR empleado. Errorcode = " + errorcodeText(), 0);
-    CONVERTEMPLEADO();
+    if (!CONVERTEMPLEADO()) putBack(ARESPALDAR0, RESPALDO);
   }
   STOP("Regresa de convertir");
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "runtime/core/literal.h"
+
 namespace tq {
 namespace {
 
@@ -38,14 +40,6 @@ constexpr Table makeLower() {
 constexpr Table kUpper = makeUpper();
 constexpr Table kLower = makeLower();
 
-// Unicode code points of 0x80..0x9F. The five bytes 1252 leaves undefined stand for the C1
-// controls of the same value, so every byte survives a round trip.
-constexpr std::uint16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 unsigned char ub(char c) { return static_cast<unsigned char>(c); }
 
 template <class Map>
@@ -73,10 +67,8 @@ void putUtf8(std::string& out, std::uint32_t cp) {
 }
 
 char to1252(std::uint32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<char>(cp);
-  for (int i = 0; i < 32; ++i)
-    if (kHigh[i] == cp) return static_cast<char>(0x80 + i);
-  return '?';
+  int b = text_detail::byte1252(cp);
+  return b < 0 ? '?' : static_cast<char>(b);
 }
 
 }  // namespace
@@ -109,7 +101,7 @@ std::string toUtf8(std::string_view cp1252) {
   out.reserve(cp1252.size() + cp1252.size() / 2);
   for (char ch : cp1252) {
     unsigned char c = ub(ch);
-    putUtf8(out, c >= 0x80 && c <= 0x9F ? kHigh[c - 0x80] : c);
+    putUtf8(out, c >= 0x80 && c <= 0x9F ? text_detail::kHigh1252[c - 0x80] : c);
   }
   return out;
 }

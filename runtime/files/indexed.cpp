@@ -1836,6 +1836,18 @@ std::string File::position(const Key& k) {
                         dr.keyValues(k.index(), reinterpret_cast<const unsigned char*>(st.currentImage.data())));
 }
 
+File::Current File::current() const {
+  const ThreadFile& st = session.state(*this);
+  return {st.currentId, st.currentImage, st.currentStored};
+}
+
+void File::restoreCurrent(const Current& c) const {
+  ThreadFile& st = session.state(*this);
+  st.currentId = c.id;
+  st.currentImage = c.image;
+  st.currentStored = c.stored;
+}
+
 File::Info File::info() {
   Info i;
   Driver dr(*this);

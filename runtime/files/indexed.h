@@ -115,6 +115,14 @@ class File {
   // The current record's position in the current order (a key's or file order).
   std::string position();
   std::string position(const Key& k);
+  // The thread's current record as a read left it (which record PUT writes, and its watch): a
+  // caller that lets other code read the file on its thread puts it back afterwards.
+  struct Current {
+    std::int64_t id = 0;
+    std::string image, stored;
+  };
+  Current current() const;
+  void restoreCurrent(const Current& c) const;
 
   // How this thread's connection holds the file (tests, tqscan).
   struct Info {

@@ -5,6 +5,8 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -57,11 +59,8 @@ Diag diagnose(SQLSMALLINT type, SQLHANDLE h) {
 }
 
 void driverError(const Diag& d) {
-  if (d.state.rfind("23", 0) == 0) {  // integrity constraint: a unique index refused the row
-    setError(DupKeyErr);
-    return;
-  }
-  setDriverError(d.text, d.state);
+  if (isUniqueViolation(d.state, d.text)) setError(DupKeyErr);
+  else setDriverError(d.text, d.state);
 }
 
 struct Connection {
@@ -108,6 +107,8 @@ struct Cell {
   std::int64_t a = 0, b = 0;
   double r = 0;
   std::string s;
+  // A timestamp's text as the data source holds it, when read: finds that very row again.
+  std::string stored;
   bool same(const Cell& o) const { return a == o.a && b == o.b && r == o.r && s == o.s; }
 };
 using Row = std::vector<Cell>;
@@ -252,6 +253,59 @@ Param paramOf(const Column& col, const Cell& c) {
     }
   }
   return p;
+}
+
+Param textParam(std::string text) {
+  Param p;
+  p.kind = Kind::Text;
+  p.text = std::move(text);
+  p.ind = static_cast<SQLLEN>(p.text.size());
+  return p;
+}
+
+// "yyyy-mm-dd hh:mm:ss" of a timestamp parameter's second, or of the second after it. Every text
+// a data source may store for a moment of that second ("08:05:00", "08:05:00.000", "08:05:00.99")
+// sorts from the first up to before the second, as every timestamp value does.
+std::string secondText(const SQL_TIMESTAMP_STRUCT& ts, bool next) {
+  int y = ts.year, m = ts.month, d = ts.day;
+  int secs = ts.hour * 3600 + ts.minute * 60 + ts.second + (next ? 1 : 0);
+  if (secs >= 24 * 3600) {
+    secs -= 24 * 3600;
+    Date after = DATE(m, d, y) + 1;
+    y = YEAR(after), m = MONTH(after), d = DAY(after);
+  }
+  char b[40];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, secs / 3600, secs / 60 % 60, secs % 60);
+  return b;
+}
+
+// The texts a data source may store for a timestamp's value, shortest first: "ss", "ss.0",
+// "ss.00", "ss.000" for a whole second; "ss.5", "ss.50", "ss.500" for half of one. The shortest
+// sorts before every other form of the value and after every smaller value, the longest likewise
+// the other way round.
+std::vector<std::string> stampForms(const SQL_TIMESTAMP_STRUCT& ts) {
+  std::string base = secondText(ts, false);
+  int h = static_cast<int>(ts.fraction / 10000000u % 100);
+  char b[8];
+  std::vector<std::string> out;
+  if (h == 0) {
+    for (const char* f : {"", ".0", ".00", ".000"}) out.push_back(base + f);
+    return out;
+  }
+  if (h % 10 == 0) out.push_back(base + "." + std::to_string(h / 10));
+  std::snprintf(b, sizeof b, ".%02d", h);
+  out.push_back(base + b);
+  out.push_back(base + b + "0");
+  return out;
+}
+
+// An integer read from the data source must fit its field: a wrapped number is another number.
+bool fits(Kind k, std::int64_t v) {
+  switch (k) {
+    case Kind::Byte: return v >= 0 && v <= 255;
+    case Kind::Short: return v >= -32768 && v <= 32767;
+    default: return v >= INT32_MIN && v <= INT32_MAX;
+  }
 }
 
 bool bindAll(Stmt& s, std::vector<Param>& ps) {
@@ -418,6 +472,7 @@ struct OdbcFile::Impl {
   std::vector<std::vector<int>> orderCols; // per key, its columns then the primary key's
   std::vector<int> primary;                // the columns that find one row
   std::vector<int> positionCols;           // every key column, in column order
+  std::vector<int> storedCols;             // the primary key's timestamp columns
   int autoCol = -1;
   std::string problem;
   std::mutex openMutex;
@@ -503,6 +558,8 @@ struct OdbcFile::Impl {
         if (std::find(o.begin(), o.end(), c) == o.end()) o.push_back(c);
       orderCols.push_back(o);
     }
+    for (int c : primary)
+      if (cols[static_cast<std::size_t>(c)].kind == Kind::Stamp) storedCols.push_back(c);
     for (std::size_t c = 0; c < cols.size(); ++c) {
       bool inKey = std::find(primary.begin(), primary.end(), static_cast<int>(c)) != primary.end();
       for (const auto& kc : keyCols) inKey = inKey || std::find(kc.begin(), kc.end(), static_cast<int>(c)) != kc.end();
@@ -637,11 +694,13 @@ struct OdbcFile::Impl {
       case Kind::Byte:
       case Kind::Short:
       case Kind::Long: {
-        SQLINTEGER v = 0;
-        rc = SQLGetData(s.h(), n, SQL_C_SLONG, &v, sizeof v, &ind);
+        SQLBIGINT v = 0;
+        rc = SQLGetData(s.h(), n, SQL_C_SBIGINT, &v, sizeof v, &ind);
+        if (SQL_SUCCEEDED(rc) && ind != SQL_NULL_DATA && !fits(c.kind, v)) {
+          setDriverError("Numeric value out of range: " + c.name + " = " + std::to_string(v), "22003");
+          return false;
+        }
         x.a = v;
-        if (c.kind == Kind::Short) x.a = static_cast<SHORT>(v);
-        if (c.kind == Kind::Byte) x.a = static_cast<BYTE>(v);
         break;
       }
       case Kind::Real:
@@ -683,9 +742,11 @@ struct OdbcFile::Impl {
   }
   std::string col(const Connection& cn, int ci) const { return q(cn, cols[static_cast<std::size_t>(ci)].name); }
   std::string tableName(const Connection& cn) const { return q(cn, f.table_.table); }
+  // Every column, then the primary key's timestamps again, read as the texts stored.
   std::string selectList(const Connection& cn) const {
     std::string s;
     for (std::size_t c = 0; c < cols.size(); ++c) s += (c ? ", " : "") + col(cn, static_cast<int>(c));
+    for (int c : storedCols) s += ", " + col(cn, c);
     return s;
   }
   // "c1 = ? AND c2 IS NULL ..." over `cs` with `values` (one cell per column of cs).
@@ -696,10 +757,32 @@ struct OdbcFile::Impl {
       bool isNull = v.null && cols[static_cast<std::size_t>(cs[i])].kind != Kind::Text;
       Param p = paramOf(cols[static_cast<std::size_t>(cs[i])], v);
       if (p.kind == Kind::Stamp && p.ind == SQL_NULL_DATA) isNull = true;
-      s += (i ? " AND " : "") + col(cn, cs[i]) + (isNull ? " IS NULL" : " = ?");
-      if (!isNull) ps.push_back(std::move(p));
+      std::string c = col(cn, cs[i]);
+      s += i ? " AND " : "";
+      if (isNull) {
+        s += c + " IS NULL";
+      } else if (p.kind != Kind::Stamp) {
+        s += c + " = ?";
+        ps.push_back(std::move(p));
+      } else if (!v.stored.empty()) {  // the row as read: its own text
+        s += c + " = ?";
+        ps.push_back(textParam(v.stored));
+      } else {  // a value: its second, and agrees() keeps the rows of that very value
+        s += "(" + c + " >= ? AND " + c + " < ?)";
+        ps.push_back(textParam(secondText(p.ts, false)));
+        ps.push_back(textParam(secondText(p.ts, true)));
+      }
     }
     return s.empty() ? "1=1" : s;
+  }
+  // Whether row `r` holds `values` in the timestamp columns of `cs` (the SQL found the second).
+  bool agrees(const Row& r, const std::vector<int>& cs, const Row& values) const {
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+      const Cell& x = r[static_cast<std::size_t>(cs[i])];
+      if (cols[static_cast<std::size_t>(cs[i])].kind == Kind::Stamp && (x.a != values[i].a || x.b != values[i].b))
+        return false;
+    }
+    return true;
   }
   // The rows after (or, backward, before) `values` in the order of `cs`; `inclusive` takes the
   // equal row too. `values` may cover only the first columns of cs.
@@ -710,12 +793,30 @@ struct OdbcFile::Impl {
     for (std::size_t i = 0; i < n; ++i) {
       s += i ? " OR (" : "(";
       for (std::size_t j = 0; j < i; ++j) {
-        s += col(cn, cs[j]) + " = ? AND ";
-        ps.push_back(paramOf(cols[static_cast<std::size_t>(cs[j])], values[j]));
+        Param p = paramOf(cols[static_cast<std::size_t>(cs[j])], values[j]);
+        if (p.kind == Kind::Stamp && p.ind != SQL_NULL_DATA) {  // the value, in any of its texts
+          std::vector<std::string> forms = stampForms(p.ts);
+          s += col(cn, cs[j]) + " IN (";
+          for (std::size_t k = 0; k < forms.size(); ++k) {
+            s += k ? ", ?" : "?";
+            ps.push_back(textParam(forms[k]));
+          }
+          s += ") AND ";
+        } else {
+          s += col(cn, cs[j]) + " = ? AND ";
+          ps.push_back(std::move(p));
+        }
       }
-      const char* op = forward ? (inclusive && i + 1 == n ? " >= ?" : " > ?") : (inclusive && i + 1 == n ? " <= ?" : " < ?");
+      bool orEqual = inclusive && i + 1 == n;
+      const char* op = forward ? (orEqual ? " >= ?" : " > ?") : (orEqual ? " <= ?" : " < ?");
       s += col(cn, cs[i]) + op + ")";
-      ps.push_back(paramOf(cols[static_cast<std::size_t>(cs[i])], values[i]));
+      Param p = paramOf(cols[static_cast<std::size_t>(cs[i])], values[i]);
+      if (p.kind == Kind::Stamp && p.ind != SQL_NULL_DATA) {
+        // Past every text of the value (or, with it, from the first of them on).
+        std::vector<std::string> forms = stampForms(p.ts);
+        p = textParam(forward == orEqual ? forms.front() : forms.back());
+      }
+      ps.push_back(std::move(p));
     }
     return s.empty() ? "1=1" : s;
   }
@@ -730,12 +831,17 @@ struct OdbcFile::Impl {
     return out;
   }
 
-  // Runs a SELECT of every column and keeps up to `limit` rows.
+  struct Match {
+    const std::vector<int>& cs;
+    const Row& values;
+  };
+
+  // Runs a SELECT of every column and keeps up to `limit` rows (those that agree with `match`).
   bool selectRows(Connection& cn, const std::string& where, std::vector<Param>& ps, const std::string& tail,
-                  std::size_t limit, std::vector<Row>& out) const {
+                  std::size_t limit, std::vector<Row>& out, const Match* match = nullptr) const {
     out.clear();
     Stmt s(cn);
-    if (s.ok())
+    if (s.ok() && !match)
       SQLSetStmtAttr(s.h(), SQL_ATTR_MAX_ROWS, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(limit)), 0);
     std::string sql = "SELECT " + selectList(cn) + " FROM " + tableName(cn) + " WHERE " + where + tail;
     if (!execute(s, sql, ps)) return false;
@@ -746,6 +852,12 @@ struct OdbcFile::Impl {
       Row r(cols.size());
       for (std::size_t c = 0; c < cols.size(); ++c)
         if (!fetchCell(s, static_cast<SQLUSMALLINT>(c + 1), static_cast<int>(c), r[c])) return false;
+      for (std::size_t k = 0; k < storedCols.size(); ++k) {
+        bool null = false;
+        auto n = static_cast<SQLUSMALLINT>(cols.size() + k + 1);
+        if (!getText(s, n, r[static_cast<std::size_t>(storedCols[k])].stored, null)) return false;
+      }
+      if (match && !agrees(r, match->cs, match->values)) continue;
       out.push_back(std::move(r));
     }
     SQLCloseCursor(s.h());
@@ -797,11 +909,13 @@ struct OdbcFile::Impl {
         values[static_cast<std::size_t>(autoCol)].a == 0)
       return true;  // 0 there is no value: the database gives one
     std::vector<Param> ps;
-    std::string where = equal(cn, kc, pick(values, kc), ps);
+    Row want = pick(values, kc);
+    std::string where = equal(cn, kc, want, ps);
     if (exclude && exclude->haveCurrent) where += " AND NOT (" + equal(cn, primary, pick(exclude->current, primary), ps) + ")";
-    std::int64_t n = 0;
-    if (!scalar(cn, "SELECT COUNT(*) FROM " + tableName(cn) + " WHERE " + where, ps, n)) return false;
-    found = n > 0;
+    std::vector<Row> rows;
+    Match m{kc, want};
+    if (!selectRows(cn, where, ps, "", 1, rows, &m)) return false;
+    found = !rows.empty();
     return true;
   }
 
@@ -1111,9 +1225,11 @@ void OdbcFile::get(const OdbcKey& k) {
   if (!cn) return;
   const auto& kc = I.keyCols[static_cast<std::size_t>(k.index())];
   std::vector<Param> ps;
-  std::string where = I.equal(*cn, kc, I.pick(I.rowOfBuffer(), kc), ps);
+  Row want = I.pick(I.rowOfBuffer(), kc);
+  std::string where = I.equal(*cn, kc, want, ps);
   std::vector<Row> rows;
-  if (!I.selectRows(*cn, where, ps, I.orderBy(*cn, I.order(k.index()), true), 1, rows)) return;
+  Impl::Match m{kc, want};
+  if (!I.selectRows(*cn, where, ps, I.orderBy(*cn, I.order(k.index()), true), 1, rows, &m)) return;
   if (rows.empty()) {
     setError(RecordNotFoundErr);
     return;
@@ -1142,9 +1258,11 @@ void OdbcFile::get(std::string_view position) {
     return;
   }
   std::vector<Param> ps;
-  std::string where = I.equal(*cn, I.primary, I.pick(values, I.primary), ps);
+  Row want = I.pick(values, I.primary);
+  std::string where = I.equal(*cn, I.primary, want, ps);
   std::vector<Row> rows;
-  if (!I.selectRows(*cn, where, ps, "", 1, rows)) return;
+  Impl::Match m{I.primary, want};
+  if (!I.selectRows(*cn, where, ps, "", 1, rows, &m)) return;
   if (rows.empty()) {
     setError(RecordNotFoundErr);
     return;
@@ -1215,16 +1333,31 @@ void OdbcFile::add() {
 
 // A row read with a watch may be written or deleted only while the table still holds it as it
 // was read; otherwise error 89 (the caller reads it again).
+// The watch compares values: the owning program may write a timestamp's text anew. Rows that PUT
+// and DELETE name by their stored texts (one added here has none yet) are looked up by value
+// first, and learn the texts the table holds now.
 bool OdbcFile::Impl::stillAsRead(Connection& cn, Cursor& c) {
   Impl& I = *this;
-  if (!c.watched) return true;
+  bool unstored = false;
+  for (int ci : I.storedCols) {
+    const Cell& x = c.current[static_cast<std::size_t>(ci)];
+    unstored = unstored || (x.stored.empty() && (x.a > 0 || x.b > 0));
+  }
+  if (!c.watched && !unstored) return true;
+  Row key = I.pick(c.current, I.primary);
+  for (Cell& x : key) x.stored.clear();
   std::vector<Param> ps;
   std::vector<Row> rows;
-  if (!I.selectRows(cn, I.equal(cn, I.primary, I.pick(c.current, I.primary), ps), ps, "", 1, rows)) return false;
+  Match m{I.primary, key};
+  if (!I.selectRows(cn, I.equal(cn, I.primary, key, ps), ps, "", 1, rows, &m)) return false;
   bool same = !rows.empty();
-  for (std::size_t k = 0; same && k < I.cols.size(); ++k) same = rows[0][k].same(c.current[k]);
-  if (!same) setError(RecordChangedErr);
-  return same;
+  for (std::size_t k = 0; same && c.watched && k < I.cols.size(); ++k) same = rows[0][k].same(c.current[k]);
+  if (!same) {
+    setError(RecordChangedErr);
+    return false;
+  }
+  for (int ci : I.storedCols) c.current[static_cast<std::size_t>(ci)].stored = rows[0][static_cast<std::size_t>(ci)].stored;
+  return true;
 }
 
 void OdbcFile::put() {
@@ -1237,8 +1370,8 @@ void OdbcFile::put() {
     return;
   }
   Row r = I.rowOfBuffer();
-  Row was = I.pick(c.current, I.primary);
   if (!I.stillAsRead(*cn, c)) return;
+  Row was = I.pick(c.current, I.primary);
   std::vector<int> changed;
   for (std::size_t k = 0; k < I.cols.size(); ++k)
     if (!r[k].same(c.current[k])) changed.push_back(static_cast<int>(k));
@@ -1280,6 +1413,9 @@ void OdbcFile::put() {
     setError(RecordChangedErr);
     return;
   }
+  for (int ci : I.storedCols)  // an unchanged timestamp keeps its stored text
+    if (std::find(changed.begin(), changed.end(), ci) == changed.end())
+      r[static_cast<std::size_t>(ci)].stored = c.current[static_cast<std::size_t>(ci)].stored;
   c.current = std::move(r);
   c.watched = false;
   clearError();
@@ -1399,5 +1535,18 @@ void OdbcFile::rollback() {
 }
 
 void endOdbcThread() { TS.finish(); }
+
+// Class 23 holds every integrity refusal, and only a unique index's is a repeated key: NOT NULL,
+// CHECK and foreign keys keep the driver's text. Sources that give only 23000 (or, like SQLite's
+// driver, HY000 and "... constraint failed") tell which by their message.
+bool isUniqueViolation(std::string_view sqlstate, std::string_view text) {
+  std::string m = upper(text);
+  bool integrity = sqlstate.substr(0, 2) == "23" || m.find("CONSTRAINT FAILED") != std::string::npos;
+  if (sqlstate == "23505") return true;
+  if (!integrity || sqlstate == "23502" || sqlstate == "23503" || sqlstate == "23514") return false;
+  for (const char* w : {"UNIQUE", "DUPLICATE", "PRIMARY KEY"})
+    if (m.find(w) != std::string::npos) return true;
+  return false;
+}
 
 }  // namespace tq::files

@@ -176,4 +176,8 @@ inline std::string POSITION(const OdbcKey& k) { return k.file().position(); }
 // (at thread end this runs by itself).
 void endOdbcThread();
 
+// Whether the data source's refusal (SQLSTATE and text) is a unique index's: error 40; any other
+// integrity refusal is error 90 with the driver's text.
+bool isUniqueViolation(std::string_view sqlstate, std::string_view text);
+
 }  // namespace tq::files

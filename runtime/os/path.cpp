@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -86,17 +87,29 @@ void setWorkingFolder(std::string_view posixPath) {
   folderSlot() = f.empty() ? std::string("/") : f;
 }
 
+std::string driveFolder() {
+  std::string f;
+  if (const char* env = std::getenv("TQ_DRIVES"); env != nullptr) f = env;
+  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  if (f.empty()) return workingFolder() + "/drives";
+  return f[0] == '/' ? f : workingFolder() + "/" + f;
+}
+
 std::string mapPath(std::string_view programPath) {
   std::string p(programPath);
   std::replace(p.begin(), p.end(), '\\', '/');
-  // A drive letter goes: "c:/dir/f" is "/dir/f", "c:f" is relative like "f".
-  if (p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
-    p.erase(0, 2);
+  // "c:f" is relative like "f"; "c:/dir/f" is "dir/f" in drive c's folder under driveFolder().
+  bool drive = p.size() >= 2 && p[1] == ':' && ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+  char letter = drive ? lower1252(p[0]) : 0;
+  if (drive) p.erase(0, 2);
+  bool driveRoot = drive && !p.empty() && p[0] == '/';
 
   std::string base;
-  if (p.empty() || p[0] != '/') base = workingFolder();
+  if (driveRoot) base = driveFolder();
+  else if (p.empty() || p[0] != '/') base = workingFolder();
 
   std::vector<std::string> parts;
+  if (driveRoot) parts.emplace_back(1, letter);
   for (std::size_t i = 0; i <= p.size();) {
     std::size_t j = p.find('/', i);
     if (j == std::string::npos) j = p.size();

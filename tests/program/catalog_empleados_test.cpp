@@ -15,6 +15,26 @@ const char* const kAdding = "Adding a EMPLEADO Record";
 const char* const kChanging = "Changing a EMPLEADO Record";
 const char* const kLookup = "Select a EMPLEADO Record";
 
+// Every field of the record in EMP as "LABEL=value|", blank texts however they are stored.
+std::string fieldsText() {
+  const files::RecordDecl& d = files::EMPLEADO.decl();
+  const std::string image = d.encode(&EMP);
+  const auto* img = reinterpret_cast<const unsigned char*>(image.data());
+  std::string out;
+  for (std::size_t i = 0; i < d.fields().size(); ++i) {
+    const files::Field& f = d.fields()[i];
+    if (f.type == files::FieldType::Group) continue;
+    for (std::size_t e = 1; e <= f.dim; ++e) {
+      files::Value v = d.value(img, i, e);
+      std::string t = v.kind == files::Value::Text ? v.s : v.kind == files::Value::Real ? std::to_string(v.r)
+                                                                                         : std::to_string(v.i);
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
+      out += f.name() + "=" + t + "|";
+    }
+  }
+  return out;
+}
+
 struct Person {
   long emp;
   const char* nombres;
@@ -217,6 +237,90 @@ TEST_F(Empleados, SueldosRunsTheSalaryReportOnTheListsThread) {
   EXPECT_EQ(column(kList, 1), (Strings{"3", "7", "12", "20"}));
   ASSERT_TRUE(drv_->press(kList, "Close"));
   ASSERT_TRUE(drv_->waitEnd());
+}
+
+// A child form may read other employees into the thread's buffer (the day form's employee check
+// and its lookup do); the employee form still writes only what its own fields say.
+TEST_F(Empleados, ADayMovedToAnotherEmployeeFromTheFormMovesThatDayAloneAndKeepsTheFormsEdit) {
+  seedPunches();
+  seed(files::RESUMEN, [](int i) {
+    if (i >= 3) return false;
+    RES = RESUMEN_RECORD{};
+    RES.EMP = 12;
+    RES.FECHA = 81000 + i;
+    RES.DEPTO = "VENTAS";
+    return true;
+  });
+  auto days = [this] {
+    return contents(files::RESUMEN, RES_KEYEMP,
+                    [] { return std::to_string(Dec(RES.EMP).toInt()) + "|" + std::to_string(RES.FECHA); });
+  };
+  // Every field of every employee (a blank text however it is stored).
+  auto everyField = [this] {
+    return contents(files::EMPLEADO, EMP_KEYEMP, [] { return fieldsText(); });
+  };
+  const Strings employeesBefore = everyField();
+  const char* const kDay = "Changing a RESUMEN Record";
+
+  start(BROWSEEMPLEADO);
+  ASSERT_TRUE(window(kList)) << drv_->error();
+  ASSERT_TRUE(drv_->chooseRow(kList, "List", 3));  // 12
+  ASSERT_TRUE(drv_->key(kList, "List", MouseLeft2));
+  ASSERT_TRUE(window(kChanging)) << drv_->error();
+  // An edit not saved yet.
+  ASSERT_TRUE(drv_->type(kChanging, "EMP:NOMBRE_CORTO", "JUANITO"));
+  ASSERT_TRUE(drv_->chooseItem(kChanging, "CurrentTab", "RESUMEN"));
+  ASSERT_TRUE(drv_->idle());
+  ASSERT_EQ(column(kChanging, 1, "List:RESUMEN").size(), 3u);
+  ASSERT_TRUE(drv_->chooseRow(kChanging, "List:RESUMEN", 2));
+  ASSERT_TRUE(drv_->press(kChanging, "Change:RESUMEN")) << drv_->error();
+  ASSERT_TRUE(window(kDay)) << drv_->error();
+  // A number nobody has opens the lookup, which is closed with employee 20 highlighted.
+  ASSERT_TRUE(drv_->type(kDay, "RES:EMP", "99"));
+  ASSERT_TRUE(window(kLookup)) << drv_->error();
+  ASSERT_TRUE(drv_->chooseRow(kLookup, "List", 4));
+  ASSERT_TRUE(drv_->press(kLookup, "Close"));
+  ASSERT_TRUE(drv_->waitGone(kLookup));
+  ASSERT_TRUE(drv_->type(kDay, "RES:EMP", "7"));
+  ASSERT_TRUE(drv_->press(kDay, "OK"));
+  ASSERT_TRUE(drv_->waitGone(kDay)) << drv_->dump();
+  ASSERT_TRUE(window(kChanging));
+  EXPECT_EQ(text(kChanging, "EMP:EMP"), "12");
+  EXPECT_EQ(text(kChanging, "EMP:NOMBRES"), "JUAN");
+  EXPECT_EQ(text(kChanging, "EMP:NOMBRE_CORTO"), "JUANITO");
+  EXPECT_EQ(column(kChanging, 1, "List:RESUMEN").size(), 2u);
+  ASSERT_TRUE(drv_->press(kChanging, "OK"));
+  ASSERT_TRUE(drv_->waitGone(kChanging)) << drv_->dump();
+  ASSERT_TRUE(drv_->press(kList, "Close"));
+  ASSERT_TRUE(drv_->waitEnd());
+
+  EXPECT_EQ(days(), (Strings{"7|81001", "12|81000", "12|81002"}));
+  EXPECT_EQ(punches(), (Strings{"12|ALTA", "12|BAJA", "13|OTRA"}));
+  const Strings employeesAfter = everyField();
+  ASSERT_EQ(employeesAfter.size(), employeesBefore.size());
+  // Employee 12 (the third by number) took the short name typed on its form, nothing else.
+  for (std::size_t i = 0; i < employeesBefore.size(); ++i) {
+    std::string want = employeesBefore[i];
+    if (i == 2) want.replace(want.find("NOMBRE_CORTO=JUAN|"), 18, "NOMBRE_CORTO=JUANITO|");
+    EXPECT_EQ(employeesAfter[i], want) << "employee " << i + 1;
+  }
+}
+
+TEST_F(Empleados, TheFormRefusesEmployeeNumberZero) {
+  start(BROWSEEMPLEADO);
+  ASSERT_TRUE(window(kList)) << drv_->error();
+  ASSERT_TRUE(drv_->key(kList, "List", InsertKey));
+  ASSERT_TRUE(window(kAdding)) << drv_->error();
+  ASSERT_TRUE(drv_->type(kAdding, "EMP:NOMBRES", "CERO"));
+  ASSERT_TRUE(drv_->press(kAdding, "OK"));
+  box("EMPLEADO", "no puede ser 0", "OK");
+  ASSERT_TRUE(window(kAdding));
+  EXPECT_EQ(text(kAdding, "EMP:NOMBRES"), "CERO");
+  ASSERT_TRUE(drv_->press(kAdding, "Cancel"));
+  ASSERT_TRUE(drv_->waitGone(kAdding));
+  ASSERT_TRUE(drv_->press(kList, "Close"));
+  ASSERT_TRUE(drv_->waitEnd());
+  EXPECT_EQ(employees().size(), 4u);
 }
 
 // ---- the lookup -------------------------------------------------------------------------------

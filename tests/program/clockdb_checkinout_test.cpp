@@ -54,6 +54,21 @@ TEST_F(Punches, EveryPunchIsMarkedIAndOnlyTheOthersAreWritten) {
   EXPECT_EQ(logText().back(), "ProcUpdCheckInOut,CloseCheckInOut,");
 }
 
+// The clock software stores CHECKTIME texts in more than one form; each row is found by its
+// value, so every punch that is not "I" is written.
+TEST_F(Punches, EveryStoredTimestampFormIsFoundAndWritten) {
+  punch(5, "2024-03-01 08:05:00.000", "O");
+  punch(5, "2024-03-01 12:00:00", "O");
+  punch(5, "2024-03-01 13:00:00.99", "0");
+  punch(6, "2024-03-01 08:00:00.5", "O");
+  punch(6, "2024-03-01 17:00:00", "I");
+  run(PROCUPDCHECKINOUT);
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(src.rows("SELECT CHECKTIME, CHECKTYPE FROM CHECKINOUT ORDER BY USERID, CHECKTIME"),
+            (std::vector<std::string>{"2024-03-01 08:05:00.000|I", "2024-03-01 12:00:00|I", "2024-03-01 13:00:00.99|I",
+                                      "2024-03-01 08:00:00.5|I", "2024-03-01 17:00:00|I"}));
+}
+
 TEST_F(Punches, AnEmptyTableShowsTheFirstReadFailureAndClosesTheTable) {
   run(PROCUPDCHECKINOUT);
   auto log = logText();
@@ -94,6 +109,16 @@ TEST_F(Punches, TheDumpWritesEachPunchWithItsEmployeeNumber) {
   EXPECT_FALSE(files::USERINFO.isOpen());
   EXPECT_TRUE(shown().empty());
   EXPECT_EQ(logText().size(), 1u);  // no log line
+}
+
+TEST_F(Punches, TheDumpsFixedNameLandsInDriveCsFolderUnderTheWorkingFolder) {
+  setPunchDumpName("c:\\Durovode_New\\Checadas.TXT");
+  std::filesystem::create_directories(dir.path / "drives/c/Durovode_New");
+  punch(5, "2024-03-01 08:05:00.000", "I");
+  run(PROCESSCHECKINOUT_2011);
+  bool ok = false;
+  EXPECT_EQ(testing::crlfLines(testing::readAll(dir / "drives/c/Durovode_New/Checadas.TXT"), &ok),
+            (std::vector<std::string>{"00000000001/03/2408:05:00101"}));
 }
 
 TEST_F(Punches, AMissingDumpFolderIsNotExaminedAndThePassStillRuns) {

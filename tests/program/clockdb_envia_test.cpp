@@ -83,6 +83,20 @@ TEST_F(SendEmployees, NewEmployeesBecomeUsersAndKnownOnesKeepTheClocksOwnSetting
   EXPECT_FALSE(files::EMPLEADO.isOpen());
 }
 
+TEST_F(SendEmployees, ADepartmentTheClockCannotHoldIsAnErrorNotAnotherDepartment) {
+  employee(123, "RUIZ", "DIAZ", "ANA", "F", "70000");
+  employee(124, "LOPEZ", "MARTINEZ", "JOSE", "M", "32767");
+  src.exec("INSERT INTO USERINFO (USERID, BADGENUMBER, NAME, DEFAULTDEPTID) VALUES (50, '123', 'VIEJO', 1),"
+           " (51, '124', 'VIEJA', 1)");
+  send("OK");
+  EXPECT_EQ(src.rows("SELECT BADGENUMBER, NAME, DEFAULTDEPTID FROM USERINFO ORDER BY USERID"),
+            (std::vector<std::string>{"123|VIEJO|1", "124|LOPEZ MARTINEZ JOSE|32767"}));
+  EXPECT_TRUE(logged("ActualizaNombreCortoenBD,EachRecord,Error al Actualizar USERINFO. USE:Badgenumber  = 123" +
+                     std::string(21, ' ') + " USE:NAME = VIEJO" + std::string(35, ' ') + " USE:SSN = " +
+                     std::string(20, ' ') + " USE:DEFAULTDEPTID = 1"));
+  EXPECT_TRUE(logged(",,Error = Numeric value out of range: DEFAULTDEPTID = 70000"));
+}
+
 TEST_F(SendEmployees, AnEmployeeWithoutSurnamesIsNamedByItsGivenNames) {
   employee(126, "", "", "PEDRO SOLIS", "M", "7");  // as the attendance run adds one
   send("OK");

@@ -263,22 +263,26 @@ TEST_F(Conversion, AnEmptyOldFileGivesAnEmptyEmployeeFileThatOpens) {
 }
 
 // A file of neither layout cannot be read as the previous one: the copy stops with its stop box,
-// the data stays in the moved file and the backup, and the next start makes an empty file.
-TEST_F(Conversion, AFileOfAnotherLayoutIsKeptAsItWasAndTheNextStartCreatesAnEmptyOne) {
+// the employee file is put back as it was and the user is told where the backup is; the next
+// start finds the same file and says the same, never an empty employee file.
+TEST_F(Conversion, AFileOfAnotherLayoutIsPutBackAsItWasAndTheBackupNamed) {
   files::CREATE(files::PARAMETROS);
   ASSERT_EQ(ERRORCODE(), 0) << ERROR();
   std::filesystem::copy_file(dir.path / "PARAMETR.DB", dir.path / "EMPLEADO.DB");
-  auto shown = start();
-  ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[1].find("ConvertEmpleado,,Error al abrir Empleado0. Error = "), 15u) << shown[1];
-  EXPECT_EQ(shown[2], "Regresa de convertir");
-  EXPECT_FALSE(fileExists(".\\EMPLEADO.DB"));
-  EXPECT_TRUE(fileExists(".\\EMPLEADO.DB4529679"));
-  EXPECT_EQ(files::storedDeclaration(mapPath(".\\EMPLEADO0.DB")), "PARAMETROS");
-  EXPECT_EQ(files::storedDeclaration(mapPath(".\\EMPLEADO.DB4529679")), "PARAMETROS");
-  shown = start();
-  ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown[0], "Se ACTUALIZO el archivo de Empleado: .\\EMPLEADO.DB ");
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    auto shown = start();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[1].find("ConvertEmpleado,,Error al abrir Empleado0. Error = "), 15u) << shown[1];
+    EXPECT_NE(shown[2].find("No se pudo convertir el archivo de Empleados: .\\EMPLEADO.DB queda como estaba. "
+                            "Respaldo en: .\\EMPLEADO.DB4529679"),
+              std::string::npos)
+        << shown[2];
+    EXPECT_EQ(shown[3], "Regresa de convertir");
+    EXPECT_EQ(files::storedDeclaration(mapPath(".\\EMPLEADO.DB")), "PARAMETROS");
+    EXPECT_EQ(files::storedDeclaration(mapPath(".\\EMPLEADO.DB4529679")), "PARAMETROS");
+    EXPECT_FALSE(fileExists(".\\EMPLEADO0.DB"));
+  }
 }
 
 }  // namespace

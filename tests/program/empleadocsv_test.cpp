@@ -38,7 +38,7 @@ std::string fixture(const std::string& name) {
 
 // ---- the small functions -----------------------------------------------------------------
 
-TEST(EmpleadoCsvSplit, FieldsAreCutAtSemicolonsThenCommasAndLoseTheirQuotes) {
+TEST(EmpleadoCsvSplit, FieldsAreCutAtSemicolonsThenCommasOutsideQuotedValues) {
   struct Case {
     const char* line;
     std::vector<std::string> fields;  // the first fields; the rest must be empty
@@ -48,12 +48,13 @@ TEST(EmpleadoCsvSplit, FieldsAreCutAtSemicolonsThenCommasAndLoseTheirQuotes) {
       // Semicolons first; the remainder after the last one is split on commas.
       {"1;PEREZ, JUAN;a,b", {"1", "PEREZ, JUAN", "a", "b"}},
       {"1,2,3", {"1", "2", "3"}},
-      // A separator inside quotes still splits; the pieces lose their first and last characters
-      // only when they begin with a quote.
-      {"\"a;b\";c", {"", "b\"", "c"}},
+      // A quoted value keeps its separators; a doubled quote is one; a quote elsewhere is text.
+      {"\"a;b\";c", {"a;b", "c"}},
+      {"1,\"PEREZ, JUAN\",\"x;y\",z", {"1", "PEREZ, JUAN", "x;y", "z"}},
+      {"\"say \"\"hi\"\"\";\"\"\"\";\"a\"\";b\"", {"say \"hi\"", "\"", "a\";b"}},
       {"  \"x\" ;y", {"  \"x\" ", "y"}},
       {"\" spaced \";\"in\"side\"", {"spaced", "in\"side"}},
-      {"\"", {""}},
+      {"1;in\"side;x", {"1", "in\"side", "x"}},
       {"", {}},
   };
   for (const Case& c : cases) {
@@ -62,9 +63,11 @@ TEST(EmpleadoCsvSplit, FieldsAreCutAtSemicolonsThenCommasAndLoseTheirQuotes) {
     for (std::size_t i = 0; i < CsvLine::FIELDS; ++i)
       EXPECT_EQ(l.field[i], i < c.fields.size() ? c.fields[i] : "") << "field " << i + 1;
   }
-  CsvLine longField = DESGLOSALINEA(std::string(60, 'x') + ";y");
-  EXPECT_EQ(longField.field[0], std::string(50, 'x'));
+  CsvLine longField = DESGLOSALINEA(std::string(300, 'x') + ";y");
+  EXPECT_EQ(longField.field[0], std::string(300, 'x'));  // the field it goes into cuts it
   EXPECT_EQ(longField.field[1], "y");
+  for (const char* open : {"\"", "1;\"abc;d", "\"a\"\""}) EXPECT_TRUE(DESGLOSALINEA(open).unbalanced) << open;
+  EXPECT_FALSE(DESGLOSALINEA("\"a\";\"\"").unbalanced);
   std::string many;
   for (int i = 1; i <= 22; ++i) many += std::to_string(i) + ";";
   CsvLine l = DESGLOSALINEA(many);
@@ -288,20 +291,61 @@ TEST_F(EmpleadoCsv, AnEmptyEmployeeFileExportsTheHeaderAloneOverAnOlderFile) {
   EXPECT_EQ(testing::readAll(dir / "Data/Empleado.CSV"), std::string(kHeader) + "\r\n");
 }
 
-TEST_F(EmpleadoCsv, AnExportLineLongerThan512IsCutThere) {
-  EMPLEADO_RECORD r = juan();
-  r.FOTO = std::string(126, 'f');
-  r.PUESTO = std::string(40, 'p');
-  r.NOMBRES = std::string(40, 'n');
-  r.NOMAPELLIDOPATERNO = std::string(26, 'a');
-  r.NOMAPELLIDOMATERNO = std::string(26, 'b');
-  r.DEPTO = std::string(30, 'd');
-  r.CORREO_ELECTRONICO = std::string(50, 'c');
-  add(r);
+// Full fields, separators and quotes inside values: the export reads back into an empty
+// installation field for field. The department is not imported and a new employee's short name
+// is built from the names.
+TEST_F(EmpleadoCsv, TheExportReadsBackWholeIntoAnEmptyInstallation) {
+  EMPLEADO_RECORD full = juan();
+  full.FOTO = "c:\\fotos;\"2024\",a\\" + std::string(126 - 20, 'f') + "xx.jpg";
+  full.CORREO_ELECTRONICO = std::string("a\"b;c,d@") + std::string(50 - 8 - 12, 'e') + ".example.com";
+  full.PUESTO = "JEFA; TURNO \"B\"";
+  full.NOMBRES = "ANA, MARIA \"LA\"";
+  full.NOMAPELLIDOPATERNO = std::string(26, 'P');
+  full.NOMAPELLIDOMATERNO = "DE; LA, \"O\"";
+  full.IMSS = "12,345;678\"";
+  full.NUMEMP = "\"0042\"";
+  full.SUELDO_PORHORA = Dec::parse("99999.99");
+  EMPLEADO_RECORD plain = juan();
+  plain.EMP = 18;
+  plain.FECALTA = 0;
+  plain.SUELDO_PORHORA = Dec(0);
+  ASSERT_EQ(full.FOTO.clip().size(), 126u);
+  ASSERT_EQ(full.CORREO_ELECTRONICO.clip().size(), 50u);
+  add(full);
+  add(plain);
   run(EXPORTAEMPLEADOS);
-  auto lines = testing::crlfLines(testing::readAll(dir / "Data/Empleado.CSV"));
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[1].size(), 512u);
+  const std::string csv = testing::readAll(dir / "Data/Empleado.CSV");
+  // A value without separators or quotes is written as it always was.
+  EXPECT_NE(csv.find("\r\n\"18\";\"JUAN CARLOS PEREZ LOPEZ\";\"JUAN PEREZ\";\"JUAN CARLOS\";\"PEREZ\";"), std::string::npos);
+
+  files::CREATE(files::EMPLEADO);
+  ini("GrabaNoExistentes=S\r\n");
+  W("INICIA", "", "", 0);
+  run(IMPORTAEMPLEADOS);
+  auto all = employees();
+  ASSERT_EQ(all.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const EMPLEADO_RECORD& want = i == 0 ? full : plain;
+    const EMPLEADO_RECORD& got = all[i];
+    SCOPED_TRACE(want.EMP.toInt());
+    EXPECT_EQ(got.EMP.toInt(), want.EMP.toInt());
+    EXPECT_EQ(got.NOMBRES.str(), want.NOMBRES.str());
+    EXPECT_EQ(got.NOMAPELLIDOPATERNO.str(), want.NOMAPELLIDOPATERNO.str());
+    EXPECT_EQ(got.NOMAPELLIDOMATERNO.str(), want.NOMAPELLIDOMATERNO.str());
+    EXPECT_EQ(got.SEXO.str(), want.SEXO.str());
+    EXPECT_EQ(got.RFC(), want.RFC());
+    EXPECT_EQ(got.IMSS.str(), want.IMSS.str());
+    EXPECT_EQ(got.CURP.str(), want.CURP.str());
+    EXPECT_EQ(got.FECALTA, want.FECALTA);
+    EXPECT_EQ(got.EMPRESA, want.EMPRESA);
+    EXPECT_EQ(got.PUESTO.str(), want.PUESTO.str());
+    EXPECT_EQ(got.NUMEMP.str(), want.NUMEMP.str());
+    EXPECT_EQ(got.FOTO.str(), want.FOTO.str());
+    EXPECT_EQ(got.CORREO_ELECTRONICO.str(), want.CORREO_ELECTRONICO.str());
+    EXPECT_EQ(got.SUELDO_PORHORA.value(), want.SUELDO_PORHORA.value());
+    EXPECT_TRUE(got.DEPTO.blank());
+  }
+  EXPECT_EQ(all[1].NOMBRE_CORTO.clip(), "JUAN PEREZ");
 }
 
 TEST_F(EmpleadoCsv, TheExportStopsEarlyWithoutDataFolderDialogOrFile) {
@@ -476,11 +520,12 @@ TEST_F(EmpleadoCsv, HostileFilesNeitherCrashNorLoseWhatIsOnFile) {
       {"commas and a BOM, UTF-8",
        "\xEF\xBB\xBF" "Empleado,Nombres,Sueldo_PorHora\r\n17,Jos\xC3\xA9,\"7\"\r\n", 1, "Jos\xE9", "7"},
       {"LF only, missing and extra columns", "EMPLEADO;NOMBRES;PATERNO\n17;PEDRO\n18;A;B;C;D;E;F\n", 2, "PEDRO", "12.5"},
-      // The cut fell into the third field: the wage beyond it is not read as 0.
-      {"line cut at 236", "EMPLEADO;NOMBRES;SUELDO_PORHORA\r\n" + std::string("17;ANA;") + std::string(240, '9') + "\r\n", 1,
+      // A long line is read whole; a wage its field cannot hold leaves the stored one.
+      {"long line", "EMPLEADO;NOMBRES;SUELDO_PORHORA\r\n" + std::string("17;ANA;") + std::string(240, '9') + "\r\n", 1,
        "ANA", "12.5"},
-      {"over-long number", "EMPLEADO;NOMBRES;SUELDO_PORHORA\r\n17;ANA;123456789\r\n1234567890;X;1\r\n", 2, "ANA", "0"},
-      {"number column cut away", "NOMBRES;X;EMPLEADO\r\n" + longLine, 1, "JUAN CARLOS", "12.5"},
+      {"over-long numbers", "EMPLEADO;NOMBRES;SUELDO_PORHORA\r\n17;ANA;123456789\r\n1234567890;X;1\r\n", 1, "ANA",
+       "12.5"},
+      {"number after a long field", "NOMBRES;X;EMPLEADO\r\n" + longLine, 2, "JUAN CARLOS", "12.5"},
       {"quotes inside", "EMPLEADO;NOMBRES\r\n\"17\";\"JUAN \"EL\" CARLOS\"\r\n", 1, "JUAN \"EL\" CARLOS", "12.5"},
   };
   for (const Case& c : cases) {
@@ -502,18 +547,83 @@ TEST_F(EmpleadoCsv, HostileFilesNeitherCrashNorLoseWhatIsOnFile) {
   }
 }
 
-TEST_F(EmpleadoCsv, ABlankNumberIsEmployeeZeroAndEachNewEmployeeGetsItsShortNameFromTheNames) {
+TEST_F(EmpleadoCsv, EachNewEmployeeGetsItsShortNameFromTheNamesAndACompany) {
   ini("GrabaNoExistentes=S\r\n");
-  writeFile("Data/Empleado.CSV",
-            "EMPLEADO;NOMBRES;PATERNO;MATERNO;NOMBRECORTO;EMPRESA\r\n\r\n9;Luis;Diaz;Soto;IGNORADO;0\r\n");
+  writeFile("Data/Empleado.CSV", "EMPLEADO;NOMBRES;PATERNO;MATERNO;NOMBRECORTO;EMPRESA\r\n9;Luis;Diaz;Soto;IGNORADO;0\r\n");
   run(IMPORTAEMPLEADOS);
   auto all = employees();
-  ASSERT_EQ(all.size(), 2u);
-  EXPECT_EQ(all[0].EMP.toInt(), 0);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].NOMBRE_CORTO.clip(), "LUIS SOTO");
   EXPECT_EQ(all[0].EMPRESA, 1);
-  EXPECT_EQ(all[1].NOMBRE_CORTO.clip(), "LUIS SOTO");
-  EXPECT_EQ(all[1].EMPRESA, 1);
   EXPECT_TRUE(has(log(), "ImportaEMPLEADOS,ConCadaRegistro,No existe EMP:EMP = 9 Luis Diaz Soto"));
+}
+
+// Lines an import cannot take whole are refused and counted, cells it cannot read leave what is
+// stored, and the file's text is read in the encoding it is in. Employee 17 is on file.
+TEST_F(EmpleadoCsv, RefusedLinesUnreadableCellsAndEncodings) {
+  const std::string refused = "ImportaEMPLEADOS,ConCadaRegistro,Linea rechazada, no se graba: ";
+  const std::string kept = "ImportaEMPLEADOS,ConCadaRegistro,Valor que no se puede leer, se conserva el guardado: ";
+  struct Case {
+    const char* what;
+    std::string csv;
+    std::vector<std::string> employees;  // number|given names|surname|hire date|wage|company
+    std::vector<std::string> logged;     // among the log lines
+    std::vector<std::string> boxes;      // the closing boxes
+  };
+  const std::string h = std::to_string(DATE(2, 1, 2010));  // the stored hire date
+  const std::string juan17 = "17|JUAN CARLOS|PEREZ|" + h + "|12.5|2";
+  const std::string refused2 = "Lineas rechazadas, no se grabaron = 2 (el log dice por que)";
+  const Case cases[] = {
+      {"short line", "EMPLEADO;NOMBRES;PATERNO;FECALTA;SUELDO_PORHORA;EMPRESA\r\n17;PEDRO\r\n",
+       {"17|PEDRO|PEREZ|" + h + "|12.5|2"}, {}, {}},
+      {"number 0, blank number, blank line", "EMPLEADO;NOMBRES\r\n0;CERO\r\n;VACIO\r\n\r\n",
+       {juan17},
+       {refused + "numero de empleado 0. Linea# = 2", refused + "sin numero de empleado (EMPLEADO = 0). Linea# = 3",
+        "ImportaEMPLEADOS,ConCadaRegistro,Linea vacia, no se procesa. Linea# = 4"},
+       {refused2}},
+      {"not a whole number, too long", "EMPLEADO;NOMBRES\r\n101.6;X\r\n1000000017;Y\r\n17.0;JOSE\r\n",
+       {"17|JOSE|PEREZ|" + h + "|12.5|2"},
+       {refused + "numero de empleado que no es un entero de hasta 9 cifras: EMPLEADO = 101.6. Linea# = 2",
+        refused + "numero de empleado que no es un entero de hasta 9 cifras: EMPLEADO = 1000000017. Linea# = 3"},
+       {}},
+      {"unbalanced quotes", "EMPLEADO;NOMBRES\r\n\"17;ANA\r\n18;\"BETO\r\n", {juan17},
+       {refused + "comillas sin cerrar. Linea# = 2", refused + "comillas sin cerrar. Linea# = 3"}, {refused2}},
+      {"UTF-8 without a mark", "EMPLEADO;NOMBRES\r\n17;JOS\xC3\x89 \xC3\x91O\xC3\x91O\r\n",
+       {"17|JOS\xC9 \xD1O\xD1O|PEREZ|" + h + "|12.5|2"}, {}, {}},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF" "EMPLEADO;NOMBRES\r\n17;JOS\xC3\x89\r\n", {"17|JOS\xC9|PEREZ|" + h + "|12.5|2"},
+       {}, {}},
+      {"Windows-1252", "EMPLEADO;NOMBRES\r\n17;JOS\xC9 \xC3\r\n", {"17|JOS\xC9 \xC3|PEREZ|" + h + "|12.5|2"}, {}, {}},
+      {"CR only", "EMPLEADO;NOMBRES\r17;ANA\r18;LUIS\r", {"17|ANA|PEREZ|" + h + "|12.5|2", "18|LUIS||0|0|1"}, {}, {}},
+      {"unreadable cells", "EMPLEADO;FECALTA;SUELDO_PORHORA;EMPRESA\r\n17;31/02/2024;12,50;x\r\n19;abc;abc;1\r\n",
+       {juan17, "19|||0|0|1"},
+       {kept + "FECALTA = 31/02/2024 Linea# = 2", kept + "SUELDO_PORHORA = 12,50 Linea# = 2",
+        kept + "EMPRESA = x Linea# = 2",
+        "ImportaEMPLEADOS,ConCadaRegistro,Valor que no se puede leer, queda vacio: FECALTA = abc Linea# = 3"},
+       {}},
+      {"blank cells", "EMPLEADO;FECALTA;SUELDO_PORHORA;EMPRESA\r\n17;;;\r\n", {"17|JUAN CARLOS|PEREZ|0|0|1"}, {}, {}},
+      {"no employee column", "NOMBRES;PATERNO\r\nANA;B\r\n", {juan17}, {},
+       {"No se proceso ningun empleado: el encabezado no tiene la columna EMPLEADO"}},
+      {"header alone", "EMPLEADO\r\n", {juan17}, {},
+       {"No se proceso ningun empleado: el archivo no tiene lineas despues del encabezado"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    files::CREATE(files::EMPLEADO);
+    add(juan());
+    ini("GrabaNoExistentes=S\r\n");
+    writeFile("Data/Empleado.CSV", c.csv);
+    W("INICIA", "", "", 0);
+    auto shown = run(IMPORTAEMPLEADOS);
+    std::vector<std::string> got;
+    for (const EMPLEADO_RECORD& e : employees())
+      got.push_back(std::to_string(e.EMP.toInt()) + "|" + e.NOMBRES.clip() + "|" + e.NOMAPELLIDOPATERNO.clip() + "|" +
+                    std::to_string(e.FECALTA) + "|" + e.SUELDO_PORHORA.value().str() + "|" + std::to_string(e.EMPRESA));
+    EXPECT_EQ(got, c.employees);
+    const auto lines = log();
+    for (const std::string& l : c.logged) EXPECT_TRUE(has(lines, l)) << l;
+    const auto boxes = texts(shown, RequestKind::Message);
+    for (const std::string& b : c.boxes) EXPECT_TRUE(has(boxes, b)) << b;
+  }
 }
 
 TEST_F(EmpleadoCsv, AnEmployeeFileHeldElsewhereMakesEveryWriteFailAndIsLeftOpen) {

@@ -2,6 +2,7 @@
 // file in the test's own folder.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "runtime/core/datetime.h"
@@ -317,6 +318,251 @@ TEST_F(Odbc, TimestampsMapToTheDateAndTimeParts) {
     EXPECT_EQ(PER.BIRTHDAY_TIME, c.timeBack) << c.stored;
     ++id;
   }
+}
+
+TEST_F(Odbc, IntegersThatDoNotFitTheirFieldAreErrorsNotOtherNumbers) {
+  OPEN(PERSON);
+  struct Case {
+    const char* column;
+    const char* stored;
+    bool fits;
+  } cases[] = {
+      {"DEPT", "32767", true},  {"DEPT", "-32768", true},      {"DEPT", "70000", false},
+      {"DEPT", "-40000", false}, {"USERID", "2147483647", true}, {"USERID", "4294967297", false},
+  };
+  for (const Case& c : cases) {
+    src.exec("DELETE FROM PERSON");
+    src.exec(std::string("INSERT INTO PERSON (USERID, BADGENUMBER, DEPT) VALUES (") +
+             (std::string(c.column) == "USERID" ? c.stored : "1") + ", 'B', " +
+             (std::string(c.column) == "DEPT" ? c.stored : "0") + ")");
+    SET(PERSON);
+    NEXT(PERSON);
+    if (c.fits) {
+      ASSERT_EQ(ERRORCODE(), 0) << c.column << " " << c.stored << " " << FILEERROR();
+      EXPECT_EQ(std::to_string(std::string(c.column) == "DEPT" ? PER.DEPT : PER.USERID), c.stored);
+    } else {
+      EXPECT_EQ(ERRORCODE(), FileSystemErr) << c.column << " " << c.stored;
+      EXPECT_EQ(FILEERRORCODE(), "22003");
+      EXPECT_NE(FILEERROR().find(std::string(c.column) + " = " + c.stored), std::string::npos) << FILEERROR();
+    }
+  }
+}
+
+TEST_F(Odbc, OnlyAUniqueIndexRefusalIsARepeatedKey) {
+  // Refusals the declaration does not foresee: the database's own index and rules.
+  src.exec("CREATE UNIQUE INDEX NOTES ON PERSON(NOTE);"
+           "CREATE TRIGGER NAMED BEFORE INSERT ON PERSON WHEN NEW.NAME = 'NADIE'"
+           " BEGIN SELECT RAISE(ABORT, 'NOT NULL constraint failed: PERSON.NAME'); END;"
+           "CREATE TRIGGER DEPTS BEFORE INSERT ON PERSON WHEN NEW.DEPT > 99"
+           " BEGIN SELECT RAISE(ABORT, 'CHECK constraint failed: DEPT'); END;");
+  OPEN(PERSON);
+  CLEAR(PERSON);
+  PER.BADGENUMBER = "1";
+  PER.NOTE = "misma";
+  ADD(PERSON);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  struct Case {
+    const char* name;
+    SHORT dept;
+    const char* note;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"ANA", 1, "misma", DupKeyErr, ""},
+      {"NADIE", 1, "otra", FileSystemErr, "NOT NULL constraint failed"},
+      {"ANA", 500, "otra", FileSystemErr, "CHECK constraint failed"},
+  };
+  int badge = 2;
+  for (const Case& c : cases) {
+    CLEAR(PERSON);
+    PER.BADGENUMBER = std::to_string(badge++);
+    PER.NAME = c.name;
+    PER.DEPT = c.dept;
+    PER.NOTE = c.note;
+    ADD(PERSON);
+    EXPECT_EQ(ERRORCODE(), c.code) << c.text << " " << FILEERROR();
+    if (c.code == FileSystemErr) {
+      EXPECT_NE(FILEERROR().find(c.text), std::string::npos) << FILEERROR();
+    }
+  }
+  EXPECT_EQ(src.one("SELECT COUNT(*) FROM PERSON"), "1");
+}
+
+TEST(OdbcErrors, SqlstatesOfIntegrityRefusalsKeepTheirMeaning) {
+  struct Case {
+    const char* state;
+    const char* text;
+    bool unique;
+  } cases[] = {
+      {"23505", "duplicate key value violates unique constraint", true},
+      {"23000", "Violation of UNIQUE KEY constraint 'BADGE'", true},
+      {"23000", "Violation of PRIMARY KEY constraint", true},
+      {"HY000", "[SQLite]UNIQUE constraint failed: PERSON.NOTE (19)", true},
+      {"23000", "Cannot insert the value NULL into column 'NAME'", false},
+      {"23502", "null value in column violates not-null constraint (duplicate)", false},
+      {"23514", "new row violates check constraint", false},
+      {"HY000", "[SQLite]NOT NULL constraint failed: PERSON.NAME (19)", false},
+      {"HY000", "[SQLite]CHECK constraint failed: DEPT (19)", false},
+      {"42S02", "no such table: UNIQUE", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isUniqueViolation(c.state, c.text), c.unique) << c.state << " " << c.text;
+}
+
+// A table keyed by a timestamp, as the clock's punches are.
+struct PUNCH_RECORD {
+  LONG USERID = 0;
+  Date CHECKTIME_DATE = 0;  // GROUP CHECKTIME
+  Time CHECKTIME_TIME = 0;
+  String<1> CHECKTYPE;
+};
+thread_local PUNCH_RECORD PUN;
+
+const RecordDecl PUNCH_DECL = declare<PUNCH_RECORD>(
+    "PUNCH", "PUN", 13,
+    {F(0, "PUN:USERID", &PUNCH_RECORD::USERID), G(4, "PUN:CHECKTIME", 2),
+     F(4, "PUN:CHECKTIME_DATE", &PUNCH_RECORD::CHECKTIME_DATE, DATE_),
+     F(8, "PUN:CHECKTIME_TIME", &PUNCH_RECORD::CHECKTIME_TIME, TIME_),
+     F(12, "PUN:CHECKTYPE", &PUNCH_RECORD::CHECKTYPE)},
+    {K("PUN:KEY_TIME", {"PUN:USERID", "PUN:CHECKTIME"}, PRIMARY)});
+
+OdbcFile PUNCH(PUNCH_DECL, {"TREMALUX", "PUNCH", {"PUNCH.USERTIME"}, ""}, [] { return static_cast<void*>(&PUN); });
+const OdbcKey PUN_KEY_TIME(PUNCH, "PUN:KEY_TIME");
+
+class OdbcStampKey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    src.exec("CREATE TABLE PUNCH (USERID INTEGER NOT NULL, CHECKTIME TIMESTAMP NOT NULL, CHECKTYPE VARCHAR(1));"
+             "CREATE UNIQUE INDEX USERTIME ON PUNCH (USERID, CHECKTIME);");
+    PUNCH.setDataSource(src.name());
+    OPEN(PUNCH);
+  }
+  void TearDown() override {
+    if (PUNCH.isOpen()) CLOSE(PUNCH);
+  }
+  void punch(const std::string& when, const char* type) {
+    src.exec("INSERT INTO PUNCH VALUES (5, '" + when + "', '" + type + "')");
+  }
+  std::string typeAt(const std::string& when) const {
+    return src.one("SELECT CHECKTYPE FROM PUNCH WHERE CHECKTIME = '" + when + "'");
+  }
+  // Loads the key of 5 at 08:05:00 and `hundredths`.
+  void key(int hundredths) {
+    CLEAR(PUNCH);
+    PUN.USERID = 5;
+    PUN.CHECKTIME_DATE = DATE(3, 1, 2024);
+    PUN.CHECKTIME_TIME = makeTime(8, 5, 0, hundredths);
+  }
+  testing::TempDataSource src;
+};
+
+TEST_F(OdbcStampKey, ARowIsFoundByItsValueWhateverTextIsStored) {
+  struct Case {
+    const char* stored;
+    int hundredths;
+  } cases[] = {{"2024-03-01 08:05:00", 0}, {"2024-03-01 08:05:00.000", 0}, {"2024-03-01 08:05:00.99", 99},
+               {"2024-03-01 08:05:00.5", 50}};
+  for (const Case& c : cases) {
+    src.exec("DELETE FROM PUNCH");
+    punch(c.stored, "O");
+    // A neighbour in the same second is another row and stays as it is.
+    const std::string other = c.hundredths == 0 ? "2024-03-01 08:05:00.01" : "2024-03-01 08:05:00";
+    punch(other, "O");
+    key(c.hundredths);
+    GET(PUNCH, PUN_KEY_TIME);
+    ASSERT_EQ(ERRORCODE(), 0) << c.stored << " " << FILEERROR();
+    EXPECT_EQ(PUN.CHECKTIME_TIME, makeTime(8, 5, 0, c.hundredths)) << c.stored;
+    EXPECT_FALSE(DUPLICATE(PUNCH)) << c.stored;  // the row read holds the key, the neighbour does not
+    PUN.CHECKTYPE = "I";
+    PUT(PUNCH);
+    ASSERT_EQ(ERRORCODE(), 0) << c.stored << " " << FILEERROR();
+    EXPECT_EQ(typeAt(c.stored), "I") << c.stored;
+    EXPECT_EQ(typeAt(other), "O") << c.stored;
+    DELETE(PUNCH);
+    ASSERT_EQ(ERRORCODE(), 0) << c.stored << " " << FILEERROR();
+    EXPECT_EQ(src.one("SELECT COUNT(*) FROM PUNCH"), "1") << c.stored;
+    // A value no row holds.
+    key(c.hundredths == 0 ? 2 : 3);
+    GET(PUNCH, PUN_KEY_TIME);
+    EXPECT_EQ(ERRORCODE(), RecordNotFoundErr) << c.stored;
+  }
+}
+
+TEST_F(OdbcStampKey, ReadingOnFromAValueTakesTheRowOfThatValueWhateverItsText) {
+  for (const char* t : {"07:00:00.000", "08:05:00", "08:05:00.5", "08:05:00.99", "09:00:00.0"})
+    punch(std::string("2024-03-01 ") + t, "O");
+  auto times = [&](bool forward) {
+    std::string out;
+    for (;;) {
+      forward ? NEXT(PUNCH) : PREVIOUS(PUNCH);
+      if (ERRORCODE() != 0) break;
+      int t = PUN.CHECKTIME_TIME - 1;
+      char b[20];
+      std::snprintf(b, sizeof b, "%02d:%02d:%02d.%d ", t / 360000, t / 6000 % 60, t / 100 % 60, t % 100);
+      out += b;
+    }
+    return out;
+  };
+  struct Case {
+    int hundredths;
+    bool forward;
+    const char* want;
+  } cases[] = {
+      {0, true, "08:05:00.0 08:05:00.50 08:05:00.99 09:00:00.0 "},
+      {50, true, "08:05:00.50 08:05:00.99 09:00:00.0 "},
+      {99, true, "08:05:00.99 09:00:00.0 "},
+      {0, false, "08:05:00.0 07:00:00.0 "},
+      {50, false, "08:05:00.50 08:05:00.0 07:00:00.0 "},
+      {99, false, "08:05:00.99 08:05:00.50 08:05:00.0 07:00:00.0 "},
+  };
+  for (const Case& c : cases) {
+    key(c.hundredths);
+    SET(PUN_KEY_TIME, PUN_KEY_TIME);
+    EXPECT_EQ(times(c.forward), c.want) << c.hundredths << (c.forward ? " forward" : " backward");
+  }
+  // A position found again reads on from its own row.
+  key(0);
+  GET(PUNCH, PUN_KEY_TIME);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  std::string pos = POSITION(PUN_KEY_TIME);
+  RESET(PUN_KEY_TIME, pos);
+  EXPECT_EQ(times(true), "08:05:00.0 08:05:00.50 08:05:00.99 09:00:00.0 ");
+}
+
+TEST_F(OdbcStampKey, TheWatchComparesValuesNotTexts) {
+  punch("2024-03-01 08:05:00", "O");
+  key(0);
+  WATCH(PUNCH);
+  GET(PUNCH, PUN_KEY_TIME);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  // The clock software writes the same moment in another form: the row is unchanged.
+  src.exec("UPDATE PUNCH SET CHECKTIME = '2024-03-01 08:05:00.000'");
+  PUN.CHECKTYPE = "I";
+  PUT(PUNCH);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  EXPECT_EQ(src.one("SELECT CHECKTIME, CHECKTYPE FROM PUNCH"), "2024-03-01 08:05:00.000|I");
+  // Another moment is another row: 89, nothing written.
+  WATCH(PUNCH);
+  GET(PUNCH, PUN_KEY_TIME);
+  src.exec("UPDATE PUNCH SET CHECKTIME = '2024-03-01 08:05:00.40'");
+  PUN.CHECKTYPE = "O";
+  PUT(PUNCH);
+  EXPECT_EQ(ERRORCODE(), RecordChangedErr);
+  EXPECT_EQ(src.one("SELECT CHECKTYPE FROM PUNCH"), "I");
+}
+
+TEST_F(OdbcStampKey, ARowAddedHereIsWrittenAgainByItsValue) {
+  key(0);
+  PUN.CHECKTIME_DATE = DATE(12, 31, 2024);
+  PUN.CHECKTIME_TIME = makeTime(23, 59, 59, 99);  // the next second is another day
+  PUN.CHECKTYPE = "O";
+  ADD(PUNCH);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  PUN.CHECKTYPE = "I";
+  PUT(PUNCH);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  EXPECT_EQ(src.one("SELECT CHECKTYPE FROM PUNCH"), "I");
+  ADD(PUNCH);
+  EXPECT_EQ(ERRORCODE(), DupKeyErr);
 }
 
 TEST_F(Odbc, PositionsFindTheRowAgainAndResetReadsOnFromIt) {

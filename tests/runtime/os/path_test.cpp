@@ -47,12 +47,32 @@ TEST_F(PathTest, MapTable) {
       {"Data\\..\\ORTAVEL.ini", dir_ + "/Data/../ortavel.ini"},
       {"Data\\N\xD3MINA.TXT", dir_ + "/Data/N\xC3\xB3mina.txt"},  // 1252 name finds the UTF-8 one
       {"Data\\a\xF1o.txt", dir_ + "/Data/A\xD1O.txt"},             // 1252 letter case
-      {"c:\\" + dir_.substr(1) + "\\DATA\\CHECADAS.txt", dir_ + "/Data/Checadas.TXT"},  // drive dropped
-      {"C:\\Durovode_New\\Checadas.TXT", "/Durovode_New/Checadas.TXT"},
+      {"C:\\Durovode_New\\Checadas.TXT", dir_ + "/drives/c/Durovode_New/Checadas.TXT"},  // drive c's folder
+      {"d:\\Data\\x.txt", dir_ + "/drives/d/Data/x.txt"},
+      {"c:Data\\checadas.txt", dir_ + "/Data/Checadas.TXT"},  // no root: relative
       {dir_ + "/data", dir_ + "/Data"},
       {"", dir_},
   };
   for (const Case& c : cases) EXPECT_EQ(tq::mapPath(c.in), c.out) << c.in;
+}
+
+// Drive roots map into one folder the installation chooses; names below keep their letters and
+// find what exists under another case.
+TEST_F(PathTest, DriveRootsMapIntoTheDriveFolder) {
+  fs::create_directories(dir_ + "/Unidades/C/DUROVODE_NEW");
+  struct Case {
+    const char* setting;
+    std::string out;
+  } cases[] = {
+      {"Unidades", dir_ + "/Unidades/C/DUROVODE_NEW/Checadas.TXT"},
+      {"", dir_ + "/drives/c/Durovode_New/Checadas.TXT"},
+      {"/srv/tq-drives/", "/srv/tq-drives/c/Durovode_New/Checadas.TXT"},
+  };
+  for (const Case& c : cases) {
+    ::setenv("TQ_DRIVES", c.setting, 1);
+    EXPECT_EQ(tq::mapPath("c:\\Durovode_New\\Checadas.TXT"), c.out) << c.setting;
+  }
+  ::unsetenv("TQ_DRIVES");
 }
 
 TEST_F(PathTest, ExactNameIsPreferredOverOtherCase) {
