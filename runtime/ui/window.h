@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -195,7 +196,13 @@ Binding bind(T& var) {
       if (!uidetail::readNumber(s, p, &d)) return false;
       if constexpr (uidetail::IsDecimalT<T>::value || std::is_same_v<T, Dec>) var = d;
       else if constexpr (std::is_floating_point_v<T>) var = static_cast<T>(d.toDouble());
-      else var = static_cast<T>(d.roundToInt());
+      else {
+        // A number the variable cannot hold is refused, never wrapped into another one.
+        std::int64_t n = d.roundToInt();
+        if (n < std::int64_t(std::numeric_limits<T>::min()) || n > std::int64_t(std::numeric_limits<T>::max()))
+          return false;
+        var = static_cast<T>(n);
+      }
       return true;
     }
   };

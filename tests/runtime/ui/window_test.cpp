@@ -68,6 +68,37 @@ TEST_F(Ui, TypedTextIsStoredOnTheProcedureThreadThroughThePicture) {
   EXPECT_EQ(stored, 1234);
 }
 
+TEST_F(Ui, ANumberItsVariableCannotHoldIsRefusedNotWrapped) {
+  std::atomic<int> rejected{0};
+  std::atomic<int> stored{-1};
+  START([&] {
+    SHORT dept = 7;
+    WindowDef def = ui::dialog("Depto", {0, 0, 100, 60})
+                        .add(ui::entry(AMOUNT, "@n-7", {5, 5, 40, 10}).named("DEPT"))
+                        .add(ui::button(OK_BUTTON, "&OK", {5, 40, 40, 14}));
+    Window w(def);
+    w.use(AMOUNT, dept);
+    w.open();
+    while (w.accept()) {
+      if (w.event() == Event::Rejected) ++rejected;
+      if (w.event() == Event::Accepted && w.field() == OK_BUTTON) {
+        stored = dept;
+        w.post(Event::CloseWindow);
+      }
+    }
+  });
+  ASSERT_TRUE(drv->waitWindow("Depto")) << drv->error();
+  for (const char* typed : {"70000", "-40000"}) {
+    ASSERT_TRUE(drv->type("Depto", "DEPT", typed)) << drv->error();
+    ASSERT_TRUE(drv->idle());
+  }
+  EXPECT_EQ(rejected, 2);
+  ASSERT_TRUE(drv->type("Depto", "DEPT", "-32768")) << drv->error();
+  ASSERT_TRUE(drv->press("Depto", "OK")) << drv->error();
+  ASSERT_TRUE(drv->waitEnd()) << drv->error();
+  EXPECT_EQ(stored, -32768);
+}
+
 TEST_F(Ui, AModalBoxOnOneThreadDoesNotHoldAnotherThreadsWindow) {
   std::atomic<unsigned> answer{0};
   std::atomic<int> pressedB{0};
