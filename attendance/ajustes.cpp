@@ -169,13 +169,12 @@ void RESTATTCHECADASFH() {
   paso.P = "RestaTTChecadasFH";
   paso.titulo = "4/8 RESTA a TiempoTrabajado checadas fuera de Horario";
   paso.work = [&paso] {
-    return restaTiempoTrabajado(RES, [&paso](int slot, Time span) {
-      W(paso.P, "c/registro",
-        "No se resta: el tiempo trabajado quedaria en 0 o menos. " + empleadoFecha(RES.EMP.raw(), RES.FECHA) +
-            " Horario = " + std::to_string(slot) + " Tiempo = " + std::to_string(RES.TIEMPOTRABAJADO[slot]) +
-            " Checadas = " + std::to_string(span),
-        0);
-    }, [&paso](int slot) { W(paso.P, "c/registro", checadasInvertidas(RES, slot), 0); });
+    return restaTiempoTrabajado(
+        RES, [&paso](int slot, Time span) { W(paso.P, "c/registro",
+                                              "No se resta: el tiempo trabajado quedaria en 0 o menos. " + empleadoFecha(RES.EMP.raw(), RES.FECHA) +
+                                                  " Horario = " + std::to_string(slot) + " Tiempo = " + std::to_string(RES.TIEMPOTRABAJADO[slot]) +
+                                                  " Checadas = " + std::to_string(span),
+                                              0); }, [&paso](int slot) { W(paso.P, "c/registro", checadasInvertidas(RES, slot), 0); });
   };
   paso.run();
 }

@@ -26,17 +26,49 @@ FormMemory UPDATECINOUT_MEMORY;
 namespace {
 
 enum : int {
-  L_SHEET = 1, L_TAB1, L_TAB2, L_LIST, L_SELECT, L_INSERT, L_CHANGE, L_DELETE, L_ELIJE, L_CLOSE, L_HELP,
+  L_SHEET = 1,
+  L_TAB1,
+  L_TAB2,
+  L_LIST,
+  L_SELECT,
+  L_INSERT,
+  L_CHANGE,
+  L_DELETE,
+  L_ELIJE,
+  L_CLOSE,
+  L_HELP,
 };
 
 enum : int {
-  F_SHEET = 1, F_TAB, R_EMP, R_FECHA, R_DEPTO, R_TTTRAB, R_TTEXT, R_TIMETABLE, R_REGMODIFICADO, OK, CANCEL, HELP,
+  F_SHEET = 1,
+  F_TAB,
+  R_EMP,
+  R_FECHA,
+  R_DEPTO,
+  R_TTTRAB,
+  R_TTEXT,
+  R_TIMETABLE,
+  R_REGMODIFICADO,
+  OK,
+  CANCEL,
+  HELP,
   PROMPTS = 100,
 };
 
 enum : int {
-  C_SHEET = 1, C_TAB, C_EMP, C_FECHA, C_HORARIO, C_STATUS, C_NSTATUS, C_EXCEPCION, C_OPERACION, C_OK, C_CANCEL,
-  C_HELP, C_PROMPTS = 100,
+  C_SHEET = 1,
+  C_TAB,
+  C_EMP,
+  C_FECHA,
+  C_HORARIO,
+  C_STATUS,
+  C_NSTATUS,
+  C_EXCEPCION,
+  C_OPERACION,
+  C_OK,
+  C_CANCEL,
+  C_HELP,
+  C_PROMPTS = 100,
 };
 
 // The list's columns as the window shows them: header, picture, width and alignment.
@@ -132,8 +164,7 @@ void BROWSERESUMEN2() {
       .add(ui::button(L_CLOSE, "", {340, 200, 45, 14}).named("Close").icon("Exit.ico"))
       .add(ui::button(L_HELP, "Help", {389, 200, 45, 14}).named("Help"));
   w.window = std::move(def);
-  w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .select = L_SELECT,
-           .close = L_CLOSE, .sheet = L_SHEET};
+  w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .select = L_SELECT, .close = L_CLOSE, .sheet = L_SHEET};
 
   BrowseDecl& d = w.list;
   d.file = &files::RESUMEN;
@@ -142,7 +173,8 @@ void BROWSERESUMEN2() {
   for (const Col& c : kColumns) {
     const std::string h = c.header;
     if (c.field) d.column(c.header, c.picture, c.field, c.width);
-    else if (h == "TieExt") d.computed(c.header, c.picture, [] { return EDITTIME(RES.TIEMPOEXTRA[1]).str(); }, c.width);
+    else if (h == "TieExt") d.computed(
+        c.header, c.picture, [] { return EDITTIME(RES.TIEMPOEXTRA[1]).str(); }, c.width);
     else d.computed(c.header, c.picture, diaDeLaSemana, c.width);
   }
   d.sort("Por Empleado", RES_KEYEMP, BrowseStops::Numeric, BrowseLocator::None)
@@ -205,9 +237,7 @@ void UPDATERESUMEN() {
     return def;
   };
   m.ids = {.ok = OK, .cancel = CANCEL, .help = HELP, .firstEntry = R_EMP, .sheet = F_SHEET};
-  m.ditto = {{R_EMP, "RES:EMP"},         {R_FECHA, "RES:FECHA"},         {R_DEPTO, "RES:DEPTO"},
-             {R_TTTRAB, "RES:TTTRAB"},   {R_TTEXT, "RES:TTEXT"},         {R_TIMETABLE, "RES:TIMETABLE"},
-             {R_REGMODIFICADO, "RES:REGMODIFICADO"}};
+  m.ditto = {{R_EMP, "RES:EMP"}, {R_FECHA, "RES:FECHA"}, {R_DEPTO, "RES:DEPTO"}, {R_TTTRAB, "RES:TTTRAB"}, {R_TTEXT, "RES:TTEXT"}, {R_TIMETABLE, "RES:TIMETABLE"}, {R_REGMODIFICADO, "RES:REGMODIFICADO"}};
   m.event = [](Window& w, FormRun& R) {
     if (w.event() != Event::Accepted) return false;
     if (w.field() == R_EMP) {
@@ -256,9 +286,7 @@ void UPDATECINOUT() {
     return def;
   };
   m.ids = {.ok = C_OK, .cancel = C_CANCEL, .help = C_HELP, .firstEntry = C_EMP, .sheet = C_SHEET};
-  m.ditto = {{C_EMP, "CIO:EMP"},         {C_FECHA, "CIO:FECHA"},         {C_HORARIO, "CIO:HORARIO"},
-             {C_STATUS, "CIO:STATUS"},   {C_NSTATUS, "CIO:NSTATUS"},     {C_EXCEPCION, "CIO:EXCEPCION"},
-             {C_OPERACION, "CIO:OPERACION"}};
+  m.ditto = {{C_EMP, "CIO:EMP"}, {C_FECHA, "CIO:FECHA"}, {C_HORARIO, "CIO:HORARIO"}, {C_STATUS, "CIO:STATUS"}, {C_NSTATUS, "CIO:NSTATUS"}, {C_EXCEPCION, "CIO:EXCEPCION"}, {C_OPERACION, "CIO:OPERACION"}};
   FORM(m);
 }
 

@@ -4,6 +4,7 @@
 #include "runtime/core/datetime.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/strfun.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -42,8 +43,7 @@ void upperFields(std::string_view line, std::size_t most, std::size_t width, std
   }
 }
 
-
-const std::string kInvalido = "Error !  Formato inv\341lido. ";
+const std::string kInvalido = "Error !  Formato inválido. "_t;
 
 // ---- daily results, older layout ----
 
@@ -63,21 +63,21 @@ const OldColumn kResumenOld[RC_COUNT] = {
     {"Checar/Entrada", 24, "El septimo campo debe ser Checar/Entrada y es "},
     {"Checar/Salida", 24, "El octavo campo debe ser Checar/Salida y es "},
     {"Normal", 12, "El noveno campo debe ser Normal y es "},
-    {"Tiempo Real", 12, "El d\351cimo campo debe ser Tiempo Real y es "},
+    {"Tiempo Real", 12, "El décimo campo debe ser Tiempo Real y es "_t},
     {"Tarde", 24, "El 11avo. campo debe ser Tarde y es : "},
     {"Temprano", 24, "El 12avo. campo debe ser Temprano y es: "},
     {"Ausente", 12, "El 13avo. campo debe ser Ausente y es : "},
     {"OT Time", 24, "El 14avo. campo debe ser OT Time y es : "},
     {"Jornada Trabajada", 24, "El 15avo. campo debe ser Jornada Trabajada y es : "},
-    {"Excepci\363n", 20, "El 16avo. campo debe ser Excepci\363n y es : "},
+    {"Excepción"_t, 20, "El 16avo. campo debe ser Excepción y es : "_t},
     {"Debe C/Entra", 12, "El 17avo. campo debe ser Debe C/Entra y es : "},
     {"Debe C/Salid", 12, "El 18avo. campo debe ser Debe C/Salid y es : "},
     {"Departamento", 30, "El 19avo. campo debe ser Departamento y es : "},
-    {"ND\355as", 24, "El 20avo. campo debe ser ND\355as y es : "},
+    {"NDías"_t, 24, "El 20avo. campo debe ser NDías y es : "_t},
     {"Fin de Seman", 12, "El 21avo. campo debe ser Fin de Seman y es : "},
     {"Feriado", 12, "El 22avo. campo debe ser Feriado y es : "},
     {"ATT_Time", 24, "El 23avo. campo debe ser ATT y es : "},
-    {"ND\355as_OT", 12, "El 24avo. campo debe ser NDias_OT y es : "},
+    {"NDías_OT"_t, 12, "El 24avo. campo debe ser NDias_OT y es : "},
     {"FinSem_OT", 12, "El 25avo. campo debe ser FinSem_OT y es : "},
     {"Feriado_OT", 12, "El 26avo. campo debe ser Feriado_OT y es : "},
 };
@@ -110,7 +110,7 @@ const NameList& resumenNames() {
   static const NameList l(
       {"Consecutivo", "Empleado", "NSS", "Nombre", "Auto-Asignar", "Fecha", "Horario", "Entrada",
        "Salida", "Entro", "Salio", "Normal", "TiempoReal", "Tarde", "Temprano", "Falta", "TieExt",
-       "Jornada", "Excepci\363n", "DebeC/Entrada", "DebeC/Salida", "Departamento", "NDias",
+       "Jornada", "Excepción"_t, "DebeC/Entrada", "DebeC/Salida", "Departamento", "NDias",
        "FindeSemana", "Feriado", "TieTrabajado", "NDias_TE", "FinSem_TE", "Feriado_TE"},
       16,
       // The log spells three of them its own way.
@@ -120,7 +120,7 @@ const NameList& resumenNames() {
 
 const NameList& punchNames() {
   static const NameList l({"Empleado", "NSS", "Nombre", "Hora", "Estado", "NuevoEstado",
-                           "Excepci\363n", "Operaci\363n"},
+                           "Excepción"_t, "Operación"_t},
                           15);
   return l;
 }
@@ -384,8 +384,8 @@ const PunchColumn kPunchOld[7] = {
     {"Hora", 24, false, "El tercer campo debe ser Hora y es: "},
     {"Estado", 20, true, "El cuarto campo debe ser Estado y es: "},
     {"Nuevo Estado", 20, true, "El quinto campo debe ser Nuevo Estado y es: "},
-    {"Excepci\363n", 20, false, "El sexto campo debe ser Excepci\363n y es: "},
-    {"Operaci\363n", 12, false, "El septimo campo debe ser Operaci\363n y es: "},
+    {"Excepción"_t, 20, false, "El sexto campo debe ser Excepción y es: "_t},
+    {"Operación"_t, 12, false, "El septimo campo debe ser Operación y es: "_t},
 };
 
 std::string* punchSlot(PunchFields& p, int c) {

@@ -28,10 +28,33 @@ std::size_t splitFieldViews(std::string_view line, std::string_view* out, std::s
 
 // The 26 columns the import uses, in the older layout's order.
 enum ResCol : int {
-  RC_EMPLEADO, RC_NOMBRE, RC_FECHA, RC_HORARIO, RC_ENTRA, RC_SALE, RC_ENTRADA, RC_SALIDA,
-  RC_NORMAL, RC_TIEMPOREAL, RC_TARDE, RC_TEMPRANO, RC_FALTA, RC_TIEEXT, RC_JORNADA,
-  RC_EXCEPCION, RC_CENT, RC_CSAL, RC_DEPTO, RC_NDIAS, RC_FINDESEMANA, RC_FERIADO,
-  RC_TIETRABAJADO, RC_NDIAS_OT, RC_FINSEM_OT, RC_FERIADO_OT, RC_COUNT
+  RC_EMPLEADO,
+  RC_NOMBRE,
+  RC_FECHA,
+  RC_HORARIO,
+  RC_ENTRA,
+  RC_SALE,
+  RC_ENTRADA,
+  RC_SALIDA,
+  RC_NORMAL,
+  RC_TIEMPOREAL,
+  RC_TARDE,
+  RC_TEMPRANO,
+  RC_FALTA,
+  RC_TIEEXT,
+  RC_JORNADA,
+  RC_EXCEPCION,
+  RC_CENT,
+  RC_CSAL,
+  RC_DEPTO,
+  RC_NDIAS,
+  RC_FINDESEMANA,
+  RC_FERIADO,
+  RC_TIETRABAJADO,
+  RC_NDIAS_OT,
+  RC_FINSEM_OT,
+  RC_FERIADO_OT,
+  RC_COUNT
 };
 using ResFields = std::array<std::string, RC_COUNT>;
 
@@ -51,11 +74,19 @@ void resumenFields2011(std::string_view line, std::vector<std::string>& out);
 constexpr int RESUMEN_NOMBRES_2011 = 29;
 struct Header2011 {
   std::vector<int> column;  // one per known name, in the order of the list
-  struct Unknown { int i; std::string field; };
+  struct Unknown {
+    int i;
+    std::string field;
+  };
   std::vector<Unknown> unknown;  // fields outside the list, in header order
   // A field that matched a name another field already has (or a name's leading part where the
   // name itself is in the header): `name` is the index in the list, `kept` the column it keeps.
-  struct Repeated { int i; std::string field; int name; int kept; };
+  struct Repeated {
+    int i;
+    std::string field;
+    int name;
+    int kept;
+  };
   std::vector<Repeated> repeated;
 };
 // A field equal to a name is that name's column whatever its place; a field that is only a
@@ -103,9 +134,9 @@ struct ResLine {
 
 // The settings the line values depend on.
 struct ResRules {
-  bool monthFirst = false;       // FormatoFecha "m/d/a"
-  bool redondeaHoras = false;    // RedondeaTiempoExtraDetalle "S"
-  bool redondeaA5 = false;       // RedondeaA5MinsTEDetalle "S"
+  bool monthFirst = false;     // FormatoFecha "m/d/a"
+  bool redondeaHoras = false;  // RedondeaTiempoExtraDetalle "S"
+  bool redondeaA5 = false;     // RedondeaA5MinsTEDetalle "S"
   long hastaBajaMins = 29;
   long subeDesdeMins = 31;
 };
@@ -138,7 +169,14 @@ int checkPunchHeaderOld(const PunchFields& header, std::string& stopText);
 std::vector<std::string> punchFields2011(std::string_view line);
 void punchFields2011(std::string_view line, std::vector<std::string>& out);
 constexpr int CHECADAS_NOMBRES_2011 = 8;
-enum PunchName : int { PN_EMPLEADO, PN_NSS, PN_NOMBRE, PN_HORA, PN_ESTADO, PN_NUEVOESTADO, PN_EXCEPCION, PN_OPERACION };
+enum PunchName : int { PN_EMPLEADO,
+                       PN_NSS,
+                       PN_NOMBRE,
+                       PN_HORA,
+                       PN_ESTADO,
+                       PN_NUEVOESTADO,
+                       PN_EXCEPCION,
+                       PN_OPERACION };
 // Only header fields 1 to 10 are looked at.
 Header2011 checkPunchHeader2011(const std::vector<std::string>& header);
 const std::vector<std::string>& punchLabels2011();

@@ -10,19 +10,23 @@
 #include "runtime/ui/backend.h"
 #include "runtime/ui/window.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
 
-enum : int { LINEA1 = 1, LINEA2, SI, NO };
+enum : int { LINEA1 = 1,
+             LINEA2,
+             SI,
+             NO };
 
 // "Si" answers "OK", "No" "CA"; closing the window leaves the blank it started with.
 std::string confirma() {
   String<2> respuesta(" ");
   if (!backend()) return respuesta.str();
-  Window w(ui::dialog("\277Procesar la \372ltima informaci\363n generada con el m\363dulo de Reporte?", {0, 0, 200, 60})
+  Window w(ui::dialog("¿Procesar la última información generada con el módulo de Reporte?"_t, {0, 0, 200, 60})
                .centered()
-               .add(ui::string(LINEA1, "\277Procesa la \372ltima informaci\363n", {10, 8, 180, 10}).centered())
+               .add(ui::string(LINEA1, "¿Procesa la última información"_t, {10, 8, 180, 10}).centered())
                .add(ui::string(LINEA2, "que genero con el Reporte?", {10, 20, 180, 10}).centered())
                .add(ui::button(SI, "Si", {45, 38, 45, 14}).isDefault())
                .add(ui::button(NO, "No", {110, 38, 45, 14})));

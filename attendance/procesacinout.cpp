@@ -16,6 +16,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/thread.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -233,7 +234,7 @@ void ProcesaCInCOut::clasificaReg2011() {
   if (CIO.EXCEPCION == "INVALID") {
     APPEND(files::CINOUT);
     if (ERRORCODE() != 0)
-      W("ProcesaCinOut", "ClasificaReg_2011", "Error al agregar un registro inv\341lido. Error = " + ERROR(), 0);
+      W("ProcesaCinOut", "ClasificaReg_2011", "Error al agregar un registro inválido. Error = "_t + ERROR(), 0);
   }
 }
 

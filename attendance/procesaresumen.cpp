@@ -17,6 +17,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/thread.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -170,7 +171,7 @@ bool ProcesaResumen::lineaValida(const ResLine& l) {
     case DateFault::Length: {
       std::string t = trimText(fecha.substr(0, 11));
       noteFailure(l.fechaFault == DateFault::Empty ? "Lineas de RESUMEN.CSV sin fecha"
-                                                    : "Fechas ilegibles en RESUMEN.CSV",
+                                                   : "Fechas ilegibles en RESUMEN.CSV",
                   2, "dd_mm_aaaa", "Proceso",
                   "Longitud de Fecha desconocida = " + t + " Len = " + std::to_string(t.size()) + " Linea " + n);
       break;
@@ -324,9 +325,9 @@ void ProcesaResumen::actualizaEmpleados(const ResLine& l) {
 
 void ProcesaResumen::procedureReturn() {
   if (resumenOpen)
-    closeDataFile(files::RESUMEN, "Close Resumen", "Error al cerrar RESUMEN. Error = ", "Cerr\363 RESUMEN", true);
+    closeDataFile(files::RESUMEN, "Close Resumen", "Error al cerrar RESUMEN. Error = ", "Cerró RESUMEN"_t, true);
   if (empleadoOpen)
-    closeDataFile(files::EMPLEADO, "Close EMPLEADO", "Error al cerrar EMPLEADO. Error = ", "Cerr\363 EMPLEADO", true);
+    closeDataFile(files::EMPLEADO, "Close EMPLEADO", "Error al cerrar EMPLEADO. Error = ", "Cerró EMPLEADO"_t, true);
   GLO.EMPLEADO = joinProgramName(trimText(GLO.FIL.str()), "EMPLEADO.DB");
   W("", "", "Glo:Empleado = " + GLO.EMPLEADO.clip(), 0);
   if (CSV.isOpen()) CSV.close();

@@ -20,9 +20,9 @@
 #include "runtime/ui/boxes.h"
 #include "data/ri.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
-
 
 std::string joinProgramName(std::string_view folder, std::string_view name) {
   return joinProgramPath(folder, name);
@@ -95,7 +95,9 @@ namespace {
 // A well-formed UTF-8 sequence of two to four bytes starting at s[i]; its length, or 0.
 std::size_t utf8Sequence(std::string_view s, std::size_t i) {
   unsigned char c = static_cast<unsigned char>(s[i]);
-  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+  std::size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0            ? 3
+                                           : c >= 0xC2 && c <= 0xDF ? 2
+                                                                    : 0;
   if (n == 0 || c > 0xF4 || i + n > s.size()) return 0;
   for (std::size_t k = 1; k < n; ++k)
     if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
@@ -122,7 +124,7 @@ int utf8Text(std::string_view s) {
 }  // namespace
 
 void ExportText::take(std::string& line, bool first) {
-  if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+  if (first && line.compare(0, 3, "\xEF\xBB\xBF") == 0) {  // raw bytes: a UTF-8 byte-order mark
     line.erase(0, 3);
     kind_ = Utf8;
   }
@@ -298,7 +300,7 @@ void showNoted() {
   }
   for (const NotedKind& k : kinds) {
     std::string text = k.kind + " (" + std::to_string(k.count) + (k.count == 1 ? " vez" : " veces") +
-                       "; cada una est\341 en el log)";
+                       "; cada una está en el log)"_t;
     if (k.muestra == 1)
       STOP(text);
     else

@@ -41,7 +41,9 @@ class ExportText {
   void take(std::string& line, bool first);
 
  private:
-  enum { Unknown, Cp1252, Utf8 } kind_ = Unknown;
+  enum { Unknown,
+         Cp1252,
+         Utf8 } kind_ = Unknown;
 };
 
 // A line of more bytes than this is no export line (the longest field list, quoted, fits well).

@@ -43,7 +43,7 @@ std::string checadasInvertidas(const RESUMEN_RECORD& r, int slot);
 struct SinHorario {
   Decimal<9, 0> EMPANT;
   bool CONHORARIO = false;
-  bool redondea = false;          // RedondeaTiempoExtraDetalle "S"
+  bool redondea = false;  // RedondeaTiempoExtraDetalle "S"
   long hastaBajaMins = 29, subeDesdeMins = 31;
   // True when the record is to be written back.
   bool take(RESUMEN_RECORD& r);

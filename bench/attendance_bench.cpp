@@ -29,6 +29,9 @@
 
 #include "data/globals.h"
 #include "shell/demo.h"
+#include "runtime/core/literal.h"
+
+using namespace tq::text_literals;
 
 namespace fs = std::filesystem;
 
@@ -47,10 +50,10 @@ bool sunday(int d) { return (d + 2) % 7 == 0; }  // 5, 12, 19, 26
 std::string fecha(int d) { return two(d) + "/05/2024"; }
 
 const char* kResumenHeader =
-    "No-AC.;Nombre;Fecha;TablaHoraria;Laborando;No Laborando;Checar/Entrada;Checar/Salida;Normal;"
-    "Tiempo Real;Tarde;Temprano;Ausente;OT Time;Jornada Trabajada;Excepci\xF3n;Debe C/Entrada;"
-    "Debe C/Salida;Departamento;ND\xED" "as;Fin de Semana;Feriado;ATT_Time;ND\xED" "as_OT;FinSem_OT;Feriado_OT";
-const char* kChecadasHeader = "No-AC.;Nombre;Hora;Estado;Nuevo Estado;Excepci\xF3n;Operaci\xF3n";
+    "No-AC.;Nombre;Fecha;TablaHoraria;Laborando;No Laborando;Checar/Entrada;Checar/Salida;Normal;"_t
+    "Tiempo Real;Tarde;Temprano;Ausente;OT Time;Jornada Trabajada;Excepción;Debe C/Entrada;"_t
+    "Debe C/Salida;Departamento;NDías;Fin de Semana;Feriado;ATT_Time;NDías_OT;FinSem_OT;Feriado_OT"_t;
+const char* kChecadasHeader = "No-AC.;Nombre;Hora;Estado;Nuevo Estado;Excepción;Operación"_t;
 
 struct Sizes {
   std::uintmax_t resumen = 0, checadas = 0;
@@ -106,7 +109,9 @@ Sizes writeExports(const fs::path& data, int employees) {
       std::string ot = extra ? hhmm(60 * (v - 16)) : "";
       r << num << ';' << num << ';' << f << ";NORMAL;08:00;17:00;" << (falta ? "" : hhmm(in)) << ';'
         << (falta ? "" : hhmm(out)) << ";1;" << (falta ? "0" : "1") << ';' << (tarde ? "00:12" : "") << ";;"
-        << (falta ? "S" : "") << ';' << ot << ";09:00;" << (falta ? "Falta" : tarde ? "Tarde" : "") << ";S;S;" << depto
+        << (falta ? "S" : "") << ';' << ot << ";09:00;" << (falta ? "Falta" : tarde ? "Tarde"
+                                                                                    : "")
+        << ";S;S;" << depto
         << ";1;" << (d % 7 == 4 ? "1" : "0") << ";0;" << (falta ? "" : hhmm(out - in)) << ";0;"
         << (d % 7 == 4 && extra ? "1.5" : "0") << ";0\r\n";
       ++s.dayLines;
@@ -132,7 +137,7 @@ const char* kIni =
 
 const char* kScript =
     "timeout 3600\n"
-    "wait \"\xC2\xBFProcesar*\"\n"
+    "wait \"\xC2\xBFProcesar*\"\n"  // raw bytes: UTF-8, as it stands outside the program
     "press \"Si\"\n"
     "wait \"Cronalda\"\n"
     "press \"SALIDA\"\n"
@@ -142,7 +147,7 @@ const char* kScript =
 // start, the company key's derivation, the windows).
 const char* kStartupScript =
     "timeout 600\n"
-    "wait \"\xC2\xBFProcesar*\"\n"
+    "wait \"\xC2\xBFProcesar*\"\n"  // raw bytes: UTF-8, as it stands outside the program
     "press \"No\"\n"
     "wait \"Cronalda\"\n"
     "press \"SALIDA\"\n"
@@ -180,9 +185,10 @@ Run spawn(const fs::path& folder, const std::vector<std::string>& args, const st
 }
 
 std::string sqliteScript() {
-  std::string cols = "emp,nombre,fecha,timetable,entra,sale,entrada,salida,normal,tiemporeal,tarde,temprano,ausente,"
-                     "ot,jornada,excepcion,centrada,csalida,depto,ndias,finsemana,feriado,att,ndias_ot,finsem_ot,"
-                     "feriado_ot";
+  std::string cols =
+      "emp,nombre,fecha,timetable,entra,sale,entrada,salida,normal,tiemporeal,tarde,temprano,ausente,"
+      "ot,jornada,excepcion,centrada,csalida,depto,ndias,finsemana,feriado,att,ndias_ot,finsem_ot,"
+      "feriado_ot";
   return "CREATE TABLE resumen(" + cols +
          ");\n"
          "CREATE INDEX res_keyemp ON resumen(emp);\n"

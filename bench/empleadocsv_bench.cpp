@@ -67,7 +67,8 @@ bool runImport() {
       if (w.isRequest) box = w;
     if (box) {
       const RequestKind k = box->request.kind;
-      if (!d.answer(k == RequestKind::File ? "Empleado.CSV" : k == RequestKind::Stop ? "Ignore" : "OK")) ok = false;
+      if (!d.answer(k == RequestKind::File ? "Empleado.CSV" : k == RequestKind::Stop ? "Ignore"
+                                                                                     : "OK")) ok = false;
       continue;
     }
     if (!advanceToNextTimer()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -24,8 +24,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum { THERMO = 1, USERSTR, PCT, CANCEL };
-constexpr std::size_t kRecord = 651;                          // an employee record
+enum { THERMO = 1,
+       USERSTR,
+       PCT,
+       CANCEL };
+constexpr std::size_t kRecord = 651;                           // an employee record
 constexpr std::size_t kRecords = 30u * 1024 * 1024 / kRecord;  // 30 MB of them
 
 std::atomic<std::uint64_t> g_sink{0};

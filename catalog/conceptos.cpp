@@ -5,6 +5,7 @@
 #include "data/dictionary.h"
 #include "data/ri.h"
 #include "runtime/ui/window.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -13,12 +14,35 @@ FormMemory UPDATECONCEPTOS_MEMORY;
 namespace {
 
 enum : int {
-  LIST = 1, SELECTBTN, INSERTBTN, CHANGEBTN, DELETEBTN, SHEET, TAB1, TAB2, TAB3, CLOSEBTN, HELPBTN,
+  LIST = 1,
+  SELECTBTN,
+  INSERTBTN,
+  CHANGEBTN,
+  DELETEBTN,
+  SHEET,
+  TAB1,
+  TAB2,
+  TAB3,
+  CLOSEBTN,
+  HELPBTN,
 };
 
 enum : int {
-  F_SHEET = 1, F_TAB, CLAVE_PROMPT, CLAVE, NATURALEZA, NAT_DIAS, NAT_HORAS, DESCRIPCION_PROMPT, DESCRIPCION,
-  STATUS, CONCEPTO_PROMPT, CONCEPTO, OK, CANCEL, HELP,
+  F_SHEET = 1,
+  F_TAB,
+  CLAVE_PROMPT,
+  CLAVE,
+  NATURALEZA,
+  NAT_DIAS,
+  NAT_HORAS,
+  DESCRIPCION_PROMPT,
+  DESCRIPCION,
+  STATUS,
+  CONCEPTO_PROMPT,
+  CONCEPTO,
+  OK,
+  CANCEL,
+  HELP,
 };
 
 }  // namespace
@@ -38,13 +62,12 @@ void BROWSECONCEPTOS() {
                  .add(ui::tab(TAB3, "Por Naturaleza").in(SHEET))
                  .add(ui::button(CLOSEBTN, "Close", {260, 172, 45, 14}).named("Close"))
                  .add(ui::button(HELPBTN, "Help", {309, 172, 45, 14}).named("Help"));
-  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN,
-           .close = CLOSEBTN, .sheet = SHEET};
+  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN, .close = CLOSEBTN, .sheet = SHEET};
   BrowseDecl& d = w.list;
   d.file = &files::CONCEPTOS;
   d.used = &CONCEPTOS_USED;
   d.column("Clave", "@s8", "PQC:CLAVE")
-      .column("Descripci\xF3n", "@s40", "PQC:DESCRIPCION")
+      .column("Descripción"_t, "@s40", "PQC:DESCRIPCION")
       .column("Naturaleza", "@s6", "PQC:NATURALEZA")
       .column("Concepto", "@s4", "PQC:CONCEPTO")
       .column("Status", "@s1", "PQC:STATUS");
@@ -62,20 +85,17 @@ void UPDATECONCEPTOS() {
   m.uniqueKey = "PQC:KeyCLAVE";
   m.ri = riFunctions(files::CONCEPTOS);
   m.window = [] {
-    return ui::window("Actualiza CONCEPTOS de N\xF3mina", {0, 0, 232, 140})
+    return ui::window("Actualiza CONCEPTOS de Nómina"_t, {0, 0, 232, 140})
         .centered()
         .add(ui::sheet(F_SHEET, {4, 4, 224, 112}).named("CurrentTab"))
         .add(ui::tab(F_TAB, "General").in(F_SHEET))
         .add(ui::prompt(CLAVE_PROMPT, "&Clave:", {8, 20, 50, 10}).in(F_TAB))
         .add(ui::entry(CLAVE, "@s8", {62, 20, 40, 10}).named("PQC:CLAVE").in(F_TAB).use(PQC.CLAVE))
-        .add(ui::option(NATURALEZA, " &Naturaleza", {110, 16, 110, 22}).named("PQC:NATURALEZA").in(F_TAB)
-                 .use(PQC.NATURALEZA))
+        .add(ui::option(NATURALEZA, " &Naturaleza", {110, 16, 110, 22}).named("PQC:NATURALEZA").in(F_TAB).use(PQC.NATURALEZA))
         .add(ui::radio(NAT_DIAS, "Dias", {116, 26, 40, 10}).named("NATURALEZA:RADIO1").in(NATURALEZA).value("Dias"))
-        .add(ui::radio(NAT_HORAS, "Horas", {160, 26, 40, 10}).named("NATURALEZA:RADIO2").in(NATURALEZA)
-                 .value("Horas"))
-        .add(ui::prompt(DESCRIPCION_PROMPT, "&Descripci\xF3n:", {8, 44, 50, 10}).in(F_TAB))
-        .add(ui::entry(DESCRIPCION, "@s40", {62, 44, 160, 10}).named("PQC:DESCRIPCION").in(F_TAB)
-                 .use(PQC.DESCRIPCION))
+        .add(ui::radio(NAT_HORAS, "Horas", {160, 26, 40, 10}).named("NATURALEZA:RADIO2").in(NATURALEZA).value("Horas"))
+        .add(ui::prompt(DESCRIPCION_PROMPT, "&Descripción:"_t, {8, 44, 50, 10}).in(F_TAB))
+        .add(ui::entry(DESCRIPCION, "@s40", {62, 44, 160, 10}).named("PQC:DESCRIPCION").in(F_TAB).use(PQC.DESCRIPCION))
         .add(ui::check(STATUS, "Habilitado", {62, 60, 70, 10}).named("PQC:STATUS").in(F_TAB).use(PQC.STATUS))
         .add(ui::prompt(CONCEPTO_PROMPT, "Concepto:", {8, 76, 50, 10}).in(F_TAB))
         .add(ui::entry(CONCEPTO, "@s4", {62, 76, 24, 10}).named("PQC:CONCEPTO").in(F_TAB).use(PQC.CONCEPTO))

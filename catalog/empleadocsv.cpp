@@ -21,6 +21,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/dialogs.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -59,8 +60,25 @@ std::string dateText(Date d) {
 // ---- the columns ---------------------------------------------------------------------------
 
 enum Col {
-  C_EMPLEADO, C_NOMBRE, C_PATERNO, C_MATERNO, C_EMPRESA, C_DEPARTAMENTO, C_NOMBRES, C_PUESTO, C_SEXO,
-  C_RFC, C_FECALTA, C_IMSS, C_CURP, C_NOMBRECORTO, C_NUMEMP, C_FOTO, C_CORREO, C_SUELDO_PORHORA, C_COUNT
+  C_EMPLEADO,
+  C_NOMBRE,
+  C_PATERNO,
+  C_MATERNO,
+  C_EMPRESA,
+  C_DEPARTAMENTO,
+  C_NOMBRES,
+  C_PUESTO,
+  C_SEXO,
+  C_RFC,
+  C_FECALTA,
+  C_IMSS,
+  C_CURP,
+  C_NOMBRECORTO,
+  C_NUMEMP,
+  C_FOTO,
+  C_CORREO,
+  C_SUELDO_PORHORA,
+  C_COUNT
 };
 
 const char* const kCampos =
@@ -77,12 +95,23 @@ struct ColumnLog {
   const char* label;
 };
 const ColumnLog kColumnLog[] = {
-    {C_EMPLEADO, "P:Empleado     = "}, {C_NOMBRE, "P:Nombre       = "}, {C_DEPARTAMENTO, "P:Departamento = "},
-    {C_PATERNO, "P:PATERNO      = "},  {C_MATERNO, "P:MATERNO      = "}, {C_NOMBRES, "P:NOMBRES      = "},
-    {C_EMPRESA, "P:EMPRESA      = "},  {C_PUESTO, "P:Puesto       = "},  {C_SEXO, "P:Sexo         = "},
-    {C_FECALTA, "P:FecAlta      = "},  {C_CURP, "P:CURP         = "},    {C_RFC, "P:RFC          = "},
-    {C_IMSS, "P:IMSS         = "},     {C_NOMBRECORTO, "P:NombreCorto  = "}, {C_NUMEMP, "P:NumEmp       = "},
-    {C_FOTO, "P:Foto         = "},     {C_CORREO, "P:Correo       = "},
+    {C_EMPLEADO, "P:Empleado     = "},
+    {C_NOMBRE, "P:Nombre       = "},
+    {C_DEPARTAMENTO, "P:Departamento = "},
+    {C_PATERNO, "P:PATERNO      = "},
+    {C_MATERNO, "P:MATERNO      = "},
+    {C_NOMBRES, "P:NOMBRES      = "},
+    {C_EMPRESA, "P:EMPRESA      = "},
+    {C_PUESTO, "P:Puesto       = "},
+    {C_SEXO, "P:Sexo         = "},
+    {C_FECALTA, "P:FecAlta      = "},
+    {C_CURP, "P:CURP         = "},
+    {C_RFC, "P:RFC          = "},
+    {C_IMSS, "P:IMSS         = "},
+    {C_NOMBRECORTO, "P:NombreCorto  = "},
+    {C_NUMEMP, "P:NumEmp       = "},
+    {C_FOTO, "P:Foto         = "},
+    {C_CORREO, "P:Correo       = "},
 };
 
 }  // namespace
@@ -103,7 +132,12 @@ std::string APELLIDONOMBRE(std::string_view NOMBRECOMPLETO) {
   std::string t;
   for (char c : trim(NOMBRECOMPLETO)) {
     switch (static_cast<unsigned char>(c)) {
-      case 0xE1: case 0xE9: case 0xED: case 0xF3: case 0xFA: case 0xF1: t += c; break;
+      case 0xE1:
+      case 0xE9:
+      case 0xED:
+      case 0xF3:
+      case 0xFA:
+      case 0xF1: t += c; break;
       default: t += upper1252(c);
     }
   }
@@ -116,7 +150,7 @@ std::string APELLIDONOMBRE(std::string_view NOMBRECOMPLETO) {
       case 0xED: s += 'I'; continue;
       case 0xF3: s += 'O'; continue;
       case 0xFA: s += 'U'; continue;
-      case 0xF1: s += '\xD1'; continue;
+      case 0xF1: s += '\xD1'; continue;  // raw bytes: one Windows-1252 byte, by its code
       default: break;
     }
     if (c >= '0' && c <= '9') continue;
@@ -336,7 +370,7 @@ void EXPORTAEMPLEADOS() {
     }
     GLO.NAME = kDefaultName;
     FileRequest req;
-    req.title = "Elija el archivo donde se Exportar\xE1 la informaci\xF3n de Empleados";
+    req.title = "Elija el archivo donde se Exportará la información de Empleados"_t;
     req.folder = kDataFolder;
     req.filter = kFilter;
     req.name = kDefaultName;
@@ -582,10 +616,10 @@ void Import::procedureReturn() {
       2);
   // An import that could use no line says so, and why.
   if (reading_ && CE == 0 && CNE == 0 && REFUSED == 0) {
-    const char* why = NUMREGS == 0                 ? "el archivo esta vacio"
-                      : col_[C_EMPLEADO] == 0      ? "el encabezado no tiene la columna EMPLEADO"
-                      : NUMREGS == 1               ? "el archivo no tiene lineas despues del encabezado"
-                                                   : "ninguna linea tiene empleado";
+    const char* why = NUMREGS == 0            ? "el archivo esta vacio"
+                      : col_[C_EMPLEADO] == 0 ? "el encabezado no tiene la columna EMPLEADO"
+                      : NUMREGS == 1          ? "el archivo no tiene lineas despues del encabezado"
+                                              : "ninguna linea tiene empleado";
     W(kImporta, "ProcedureReturn", std::string("No se proceso ningun empleado: ") + why, 2);
   }
   reading_ = false;
@@ -744,7 +778,7 @@ void Import::conCadaRegistro() {
   std::string text;
   text.swap(text_);
   // A byte-order mark is no part of the first column's name.
-  if (NUMREGS == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (NUMREGS == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // raw bytes: a UTF-8 byte-order mark
   if (utf8_) text = fromUtf8(text);
   // Control characters (binary garbage, stray tabs) are no part of any value.
   for (char& c : text)

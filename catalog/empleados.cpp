@@ -14,6 +14,7 @@
 #include "runtime/ui/event.h"
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -32,26 +33,98 @@ std::string fullName(std::size_t width) {
 // ---- the employee list ------------------------------------------------------------------------
 
 enum : int {
-  L_SHEET = 1, L_TAB1, L_TAB2, L_LIST, L_SELECT, L_INSERT, L_CHANGE, L_DELETE, L_SUELDOS, L_CLOSE, L_HELP,
+  L_SHEET = 1,
+  L_TAB1,
+  L_TAB2,
+  L_LIST,
+  L_SELECT,
+  L_INSERT,
+  L_CHANGE,
+  L_DELETE,
+  L_SUELDOS,
+  L_CLOSE,
+  L_HELP,
 };
 
 // ---- the lookup -------------------------------------------------------------------------------
 
-enum : int { S_SHEET = 1, S_TAB1, S_TAB2, S_TAB3, S_TAB4, S_LIST, S_SELECT, S_CLOSE, S_HELP };
+enum : int { S_SHEET = 1,
+             S_TAB1,
+             S_TAB2,
+             S_TAB3,
+             S_TAB4,
+             S_LIST,
+             S_SELECT,
+             S_CLOSE,
+             S_HELP };
 
 // ---- the form ---------------------------------------------------------------------------------
 
 enum : int {
-  F_SHEET = 1, T_GENERAL, T_RESERVA, T_PRENOM, T_CINOUT, T_RESUMEN,
-  EMP_ = 100, NUMEMP, FECALTA, EMPRESA, NOMBRES, NOMBRE_CORTO, PATERNO, MATERNO,
-  SEXO, SEXO_M, SEXO_F, STATUS, ST_NORMAL, ST_BAJA, ST_LICENCIA, ST_FINIQUITO, ST_REINGRESO,
-  CORREO, ENVIAR, RFC_BOX, RFCINICIALES, RFCFECHA, RFCHOMOCLAVE, CURP, IMSS, DEPTO, PUESTO, FOTO,
-  SUELDO_BOX, SUELDO_MENSUAL, SUELDO_QUINCENAL, SUELDO_DIARIO, SUELDO_PORHORA,
-  X2, X3, X4, F1, F2, F3, F4, N3, N4, X1,
-  PRE_LIST = 300, PRE_INSERT, PRE_CHANGE, PRE_DELETE,
-  CIO_LIST, CIO_INSERT, CIO_CHANGE, CIO_DELETE,
-  RES_LIST, RES_INSERT, RES_CHANGE, RES_DELETE,
-  OK = 400, CANCEL, HELP,
+  F_SHEET = 1,
+  T_GENERAL,
+  T_RESERVA,
+  T_PRENOM,
+  T_CINOUT,
+  T_RESUMEN,
+  EMP_ = 100,
+  NUMEMP,
+  FECALTA,
+  EMPRESA,
+  NOMBRES,
+  NOMBRE_CORTO,
+  PATERNO,
+  MATERNO,
+  SEXO,
+  SEXO_M,
+  SEXO_F,
+  STATUS,
+  ST_NORMAL,
+  ST_BAJA,
+  ST_LICENCIA,
+  ST_FINIQUITO,
+  ST_REINGRESO,
+  CORREO,
+  ENVIAR,
+  RFC_BOX,
+  RFCINICIALES,
+  RFCFECHA,
+  RFCHOMOCLAVE,
+  CURP,
+  IMSS,
+  DEPTO,
+  PUESTO,
+  FOTO,
+  SUELDO_BOX,
+  SUELDO_MENSUAL,
+  SUELDO_QUINCENAL,
+  SUELDO_DIARIO,
+  SUELDO_PORHORA,
+  X2,
+  X3,
+  X4,
+  F1,
+  F2,
+  F3,
+  F4,
+  N3,
+  N4,
+  X1,
+  PRE_LIST = 300,
+  PRE_INSERT,
+  PRE_CHANGE,
+  PRE_DELETE,
+  CIO_LIST,
+  CIO_INSERT,
+  CIO_CHANGE,
+  CIO_DELETE,
+  RES_LIST,
+  RES_INSERT,
+  RES_CHANGE,
+  RES_DELETE,
+  OK = 400,
+  CANCEL,
+  HELP,
   PROMPTS = 500,  // prompts are numbered from here on
 };
 
@@ -70,7 +143,13 @@ void toUpper(int control) {
 }
 bool upperEntry(int control) {
   switch (control) {
-    case NOMBRES: case PATERNO: case MATERNO: case RFCINICIALES: case RFCHOMOCLAVE: case CURP: case PUESTO:
+    case NOMBRES:
+    case PATERNO:
+    case MATERNO:
+    case RFCINICIALES:
+    case RFCHOMOCLAVE:
+    case CURP:
+    case PUESTO:
       return true;
     default:
       return false;
@@ -166,8 +245,7 @@ WindowDef employeeWindow(const std::array<BrowseList*, 3>& lists) {
                 .in(STATUS)
                 .value(status[static_cast<std::size_t>(i)].second));
   entry(T_GENERAL, "EMail:", CORREO, "@s50", {60, 88, 200, 10}, EMP.CORREO_ELECTRONICO, "EMP:CORREO_ELECTRONICO");
-  def.add(ui::check(ENVIAR, "enviar correo", {268, 88, 70, 10}).named("EMP:ENVIAR_CORREO").in(T_GENERAL)
-              .use(EMP.ENVIAR_CORREO));
+  def.add(ui::check(ENVIAR, "enviar correo", {268, 88, 70, 10}).named("EMP:ENVIAR_CORREO").in(T_GENERAL).use(EMP.ENVIAR_CORREO));
   def.add(ui::group(RFC_BOX, "R. F. C.", {8, 102, 400, 24}).in(T_GENERAL));
   entry(T_GENERAL, "Iniciales", RFCINICIALES, "@s4", {64, 112, 20, 10}, EMP.RFCINICIALES, "EMP:RFCINICIALES");
   entry(T_GENERAL, "Fec Nac AAMMDD", RFCFECHA, "@S6", {150, 112, 28, 10}, EMP.RFCFECHANACIMINETO,
@@ -238,8 +316,7 @@ void BROWSEEMPLEADO() {
                  .add(ui::tab(L_TAB2, "Por Nombre").in(L_SHEET))
                  .add(ui::button(L_CLOSE, "Close", {318, 198, 45, 14}).named("Close").icon("Exit.ico"))
                  .add(ui::button(L_HELP, "Help", {367, 198, 45, 14}).named("Help").hidden().disabled());
-  w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .select = L_SELECT,
-           .close = L_CLOSE, .sheet = L_SHEET};
+  w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .select = L_SELECT, .close = L_CLOSE, .sheet = L_SHEET};
   BrowseDecl& d = w.list;
   d.file = &files::EMPLEADO;
   d.used = &EMPLEADO_USED;
@@ -315,7 +392,7 @@ void UPDATEEMPLEADO() {
   // Number 0 is no employee: every other screen and the attendance run take it as "none".
   m.refuse = [](Window&, FormRun&) {
     if (EMP.EMP.raw() != 0) return 0;
-    MESSAGE("El n\xFAmero de empleado no puede ser 0", "EMPLEADO", BoxIcon::Exclamation);
+    MESSAGE("El número de empleado no puede ser 0"_t, "EMPLEADO", BoxIcon::Exclamation);
     return static_cast<int>(EMP_);
   };
   m.ditto = {{EMP_, "EMP:EMP"},

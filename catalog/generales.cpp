@@ -13,15 +13,48 @@ FormMemory UPDATEGENERALES_MEMORY;
 
 namespace {
 
-enum : int { LIST = 1, INSERTBTN, CHANGEBTN, DELETEBTN, SHEET, TAB1, CLOSEBTN, HELPBTN };
+enum : int { LIST = 1,
+             INSERTBTN,
+             CHANGEBTN,
+             DELETEBTN,
+             SHEET,
+             TAB1,
+             CLOSEBTN,
+             HELPBTN };
 
 enum : int {
-  F_SHEET = 1, F_TAB,
-  EMPRESA_PROMPT, EMPRESA, RFC_PROMPT, RFC, RAZON_PROMPT, RAZONSOCIAL,
-  TIPODENOMINA, TIPO_SEMANAL, TIPO_QUINCENAL, TIPO_CATORCENAL, TIPO_MENSUAL,
-  REGISTRO_PROMPT, REGISTROPATRONAL, DIR1_PROMPT, DIR1, DIR2_PROMPT, DIR2, CP_PROMPT, CP,
-  CIUDAD_PROMPT, CIUDAD, ESTADO_PROMPT, ESTADO, AUTORIZA_PROMPT, AUTORIZA, RESPONSABLE_PROMPT, RESPONSABLE,
-  OK, CANCEL, HELP,
+  F_SHEET = 1,
+  F_TAB,
+  EMPRESA_PROMPT,
+  EMPRESA,
+  RFC_PROMPT,
+  RFC,
+  RAZON_PROMPT,
+  RAZONSOCIAL,
+  TIPODENOMINA,
+  TIPO_SEMANAL,
+  TIPO_QUINCENAL,
+  TIPO_CATORCENAL,
+  TIPO_MENSUAL,
+  REGISTRO_PROMPT,
+  REGISTROPATRONAL,
+  DIR1_PROMPT,
+  DIR1,
+  DIR2_PROMPT,
+  DIR2,
+  CP_PROMPT,
+  CP,
+  CIUDAD_PROMPT,
+  CIUDAD,
+  ESTADO_PROMPT,
+  ESTADO,
+  AUTORIZA_PROMPT,
+  AUTORIZA,
+  RESPONSABLE_PROMPT,
+  RESPONSABLE,
+  OK,
+  CANCEL,
+  HELP,
 };
 
 }  // namespace
@@ -38,8 +71,7 @@ void BROWSEGENERALES() {
                  .add(ui::tab(TAB1, "Empresas").in(SHEET))
                  .add(ui::button(CLOSEBTN, "Close", {302, 172, 45, 14}).named("Close"))
                  .add(ui::button(HELPBTN, "Help", {351, 172, 45, 14}).named("Help"));
-  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = 0,
-           .close = CLOSEBTN, .sheet = SHEET};
+  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = 0, .close = CLOSEBTN, .sheet = SHEET};
   BrowseDecl& d = w.list;
   d.file = &files::GENERALES;
   d.used = &GENERALES_USED;
@@ -84,8 +116,7 @@ void UPDATEGENERALES() {
     put(entry(EMPRESA_PROMPT, "Empresa:", EMPRESA, "@n2", 20, 72, 16, GEN.EMPRESA, "GEN:EMPRESA"));
     put(entry(RFC_PROMPT, "&RFC:", RFC, "@s13", 34, 72, 60, GEN.RFC, "GEN:RFC"));
     put(entry(RAZON_PROMPT, "&Razon Social:", RAZONSOCIAL, "@s80", 48, 72, 256, GEN.RAZONSOCIAL, "GEN:RAZONSOCIAL"));
-    def.add(ui::option(TIPODENOMINA, "Tipode Nomina", {8, 60, 320, 22}).named("GEN:TIPODENOMINA").in(F_TAB)
-                .use(GEN.TIPODENOMINA));
+    def.add(ui::option(TIPODENOMINA, "Tipode Nomina", {8, 60, 320, 22}).named("GEN:TIPODENOMINA").in(F_TAB).use(GEN.TIPODENOMINA));
     const char* tipos[] = {"SEMANAL", "QUINCENAL", "CATORCENAL", "MENSUAL"};
     for (int i = 0; i < 4; ++i)
       def.add(ui::radio(TIPO_SEMANAL + i, tipos[i], {14 + i * 76, 70, 70, 10})
@@ -108,10 +139,7 @@ void UPDATEGENERALES() {
     return def;
   };
   m.ids = {.ok = OK, .cancel = CANCEL, .help = HELP, .firstEntry = EMPRESA, .sheet = F_SHEET};
-  m.ditto = {{EMPRESA, "GEN:EMPRESA"},     {REGISTROPATRONAL, "GEN:REGISTROPATRONAL"},
-             {TIPODENOMINA, "GEN:TIPODENOMINA"}, {RAZONSOCIAL, "GEN:RAZONSOCIAL"},
-             {DIR1, "GEN:DIR1"},           {DIR2, "GEN:DIR2"},
-             {AUTORIZA, "GEN:AUTORIZA"},   {RESPONSABLE, "GEN:RESPONSABLE"}};
+  m.ditto = {{EMPRESA, "GEN:EMPRESA"}, {REGISTROPATRONAL, "GEN:REGISTROPATRONAL"}, {TIPODENOMINA, "GEN:TIPODENOMINA"}, {RAZONSOCIAL, "GEN:RAZONSOCIAL"}, {DIR1, "GEN:DIR1"}, {DIR2, "GEN:DIR2"}, {AUTORIZA, "GEN:AUTORIZA"}, {RESPONSABLE, "GEN:RESPONSABLE"}};
   FORM(m);
   UPDATEGENERALES_MEMORY.setHistory(call.history(files::GENERALES_DECL));
 }

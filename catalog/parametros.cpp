@@ -8,6 +8,7 @@
 #include "data/ri.h"
 #include "runtime/core/error.h"
 #include "runtime/ui/window.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -15,10 +16,28 @@ FormMemory UPDATEPARAMETROS_MEMORY;
 
 namespace {
 
-enum : int { LIST = 1, SELECTBTN, INSERTBTN, CHANGEBTN, DELETEBTN, SHEET, TAB1, CLOSEBTN, HELPBTN };
+enum : int { LIST = 1,
+             SELECTBTN,
+             INSERTBTN,
+             CHANGEBTN,
+             DELETEBTN,
+             SHEET,
+             TAB1,
+             CLOSEBTN,
+             HELPBTN };
 
 enum : int {
-  F_SHEET = 1, F_TAB, EMPRESA_PROMPT, EMPRESA, RAZONSOCIAL, TRABAJADO, TRA_DIAS, TRA_HORAS, TRA_JORNADA, OK, CANCEL,
+  F_SHEET = 1,
+  F_TAB,
+  EMPRESA_PROMPT,
+  EMPRESA,
+  RAZONSOCIAL,
+  TRABAJADO,
+  TRA_DIAS,
+  TRA_HORAS,
+  TRA_JORNADA,
+  OK,
+  CANCEL,
   HELP,
 };
 
@@ -45,11 +64,10 @@ void ACTUALIZAPARAMETROS() {
                  .add(ui::button(CHANGEBTN, "&Change", {203, 148, 45, 14}).named("Change"))
                  .add(ui::button(DELETEBTN, "&Delete", {252, 148, 45, 14}).named("Delete"))
                  .add(ui::sheet(SHEET, {4, 4, 350, 162}).named("CurrentTab"))
-                 .add(ui::tab(TAB1, "Actualizaci\xF3n de Par\xE1metros").in(SHEET))
+                 .add(ui::tab(TAB1, "Actualización de Parámetros"_t).in(SHEET))
                  .add(ui::button(CLOSEBTN, "Close", {260, 172, 45, 14}).named("Close"))
                  .add(ui::button(HELPBTN, "Help", {309, 172, 45, 14}).named("Help"));
-  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN,
-           .close = CLOSEBTN, .sheet = SHEET};
+  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN, .close = CLOSEBTN, .sheet = SHEET};
   BrowseDecl& d = w.list;
   d.file = &files::PARAMETROS;
   d.used = &PARAMETROS_USED;
@@ -57,7 +75,7 @@ void ACTUALIZAPARAMETROS() {
   d.column("Empresa", "@n2", "PAR:EMPRESA")
       .computed("Razon Social", "@s80", [] { return GEN.RAZONSOCIAL.str(); })
       .column("Trabajado", "@s14", "PAR:TRABAJADO");
-  d.sort("Actualizaci\xF3n de Par\xE1metros", PAR_KEYEMPRESA, BrowseStops::Numeric);
+  d.sort("Actualización de Parámetros"_t, PAR_KEYEMPRESA, BrowseStops::Numeric);
   // The join on the company number: every parameters record is listed, with its company's name
   // when there is one.
   d.validate = [] {
@@ -83,15 +101,11 @@ void UPDATEPARAMETROS() {
         .add(ui::tab(F_TAB, "General").in(F_SHEET))
         .add(ui::prompt(EMPRESA_PROMPT, "&Empresa:", {8, 20, 40, 10}).in(F_TAB))
         .add(ui::entry(EMPRESA, "@n2", {52, 20, 16, 10}).named("PAR:EMPRESA").in(F_TAB).use(PAR.EMPRESA))
-        .add(ui::string(RAZONSOCIAL, "", {72, 20, 220, 10}).named("GEN:RAZONSOCIAL").in(F_TAB).picture("@s80")
-                 .use(GEN.RAZONSOCIAL))
+        .add(ui::string(RAZONSOCIAL, "", {72, 20, 220, 10}).named("GEN:RAZONSOCIAL").in(F_TAB).picture("@s80").use(GEN.RAZONSOCIAL))
         .add(ui::option(TRABAJADO, "&Trabajado", {8, 36, 200, 24}).named("PAR:TRABAJADO").in(F_TAB).use(PAR.TRABAJADO))
-        .add(ui::radio(TRA_DIAS, "Dias Trabajo", {14, 46, 60, 10}).named("TRABAJADO:RADIO1").in(TRABAJADO)
-                 .value("Dias Trabajo"))
-        .add(ui::radio(TRA_HORAS, "Horas Trabajo", {78, 46, 60, 10}).named("TRABAJADO:RADIO2").in(TRABAJADO)
-                 .value("Horas Trabajo"))
-        .add(ui::radio(TRA_JORNADA, "Horas Jornada", {142, 46, 60, 10}).named("TRABAJADO:RADIO3").in(TRABAJADO)
-                 .value("Horas Jornada"))
+        .add(ui::radio(TRA_DIAS, "Dias Trabajo", {14, 46, 60, 10}).named("TRABAJADO:RADIO1").in(TRABAJADO).value("Dias Trabajo"))
+        .add(ui::radio(TRA_HORAS, "Horas Trabajo", {78, 46, 60, 10}).named("TRABAJADO:RADIO2").in(TRABAJADO).value("Horas Trabajo"))
+        .add(ui::radio(TRA_JORNADA, "Horas Jornada", {142, 46, 60, 10}).named("TRABAJADO:RADIO3").in(TRABAJADO).value("Horas Jornada"))
         .add(ui::button(OK, "OK", {156, 90, 45, 14}).named("OK").isDefault())
         .add(ui::button(CANCEL, "Cancel", {205, 90, 45, 14}).named("Cancel"))
         .add(ui::button(HELP, "Help", {254, 90, 40, 14}).named("Help"));

@@ -7,6 +7,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/thread.h"
 #include "shell/menuwindow.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -40,8 +41,9 @@ void ATT_MENU() {
   if (!heldByOthers && !ERROR().empty()) {
     MESSAGE("No se ha de definido el acceso a la base de datos por medio del ODBC");
     EJECUTAODBC();
-    MESSAGE("Para hacer v\xE1lida la \xFAltima definici\xF3n, ser\xED" "a necesario salir de esta aplicaci\xF3n y entrar "
-            "de nuevo");
+    MESSAGE(
+        "Para hacer válida la última definición, sería necesario salir de esta aplicación y entrar "_t
+        "de nuevo"_t);
     return;
   }
   if (!heldByOthers) CLOSE(files::USERINFO);

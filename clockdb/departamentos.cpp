@@ -13,7 +13,16 @@ FormMemory UPDATESDEPARTMENTS_MEMORY;
 
 namespace {
 
-enum : int { LIST = 1, SELECTBTN, INSERTBTN, CHANGEBTN, DELETEBTN, SHEET, TAB1, TAB2, CLOSEBTN, HELPBTN };
+enum : int { LIST = 1,
+             SELECTBTN,
+             INSERTBTN,
+             CHANGEBTN,
+             DELETEBTN,
+             SHEET,
+             TAB1,
+             TAB2,
+             CLOSEBTN,
+             HELPBTN };
 
 bool countIn(files::OdbcFile& t, std::atomic<LONG>& used) {
   USEFILE(t, used);  // a table that cannot be opened ends the program there
@@ -66,7 +75,12 @@ ControlDef bindDept(ControlDef c, std::string_view label) {
   return c.use(DEX.INHERITDEPTRULE);
 }
 
-enum : int { F_SHEET = 1, F_TAB, F_OKBTN, F_CANCELBTN, F_HELPBTN, F_FIRST = 10 };
+enum : int { F_SHEET = 1,
+             F_TAB,
+             F_OKBTN,
+             F_CANCELBTN,
+             F_HELPBTN,
+             F_FIRST = 10 };
 
 }  // namespace
 
@@ -95,8 +109,7 @@ void BROWSEDEPARTMENTS() {
                  .add(ui::tab(TAB2, "DEX:KEY_DEPTNAME").in(SHEET))
                  .add(ui::button(CLOSEBTN, "Close", {260, 172, 45, 14}).named("Close"))
                  .add(ui::button(HELPBTN, "Help", {309, 172, 45, 14}).named("Help"));
-  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN,
-           .close = CLOSEBTN, .sheet = SHEET};
+  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN, .close = CLOSEBTN, .sheet = SHEET};
   BrowseDecl& d = w.list;
   d.table = &files::DEPARTMENTS;
   d.used = &DEPARTMENTS_USED;
@@ -165,8 +178,7 @@ void BROWSESCHCLASS() {
                  .add(ui::button(DELETEBTN, "&Delete", {106, 176, 45, 14}).named("Delete"))
                  .add(ui::button(SELECTBTN, "&Select", {155, 176, 45, 14}).named("Select"))
                  .add(ui::button(CLOSEBTN, "Close", {207, 176, 45, 14}).named("Close"));
-  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN,
-           .close = CLOSEBTN};
+  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN, .close = CLOSEBTN};
   BrowseDecl& d = w.list;
   d.table = &files::SCHCLASS;
   d.used = &SCHCLASS_USED;

@@ -15,6 +15,7 @@
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -108,13 +109,16 @@ void sendEmployee() {
 }
 
 // The confirmation window.
-enum : int { CONFIRM_TEXT1 = 1, CONFIRM_TEXT2, CONFIRM_OK, CONFIRM_CANCEL };
+enum : int { CONFIRM_TEXT1 = 1,
+             CONFIRM_TEXT2,
+             CONFIRM_OK,
+             CONFIRM_CANCEL };
 
 WindowDef confirmWindow() {
-  return ui::window("\xBF" "Envia la informaci\xF3n de Empleados a la BD del Tremalux?", {0, 0, 200, 70})
+  return ui::window("¿Envia la información de Empleados a la BD del Tremalux?"_t, {0, 0, 200, 70})
       .centered()
       .modal()
-      .add(ui::string(CONFIRM_TEXT1, "\xBF" "Env\xED" "a la informaci\xF3n de Empleados", {10, 8, 180, 10}).centered())
+      .add(ui::string(CONFIRM_TEXT1, "¿Envía la información de Empleados"_t, {10, 8, 180, 10}).centered())
       .add(ui::string(CONFIRM_TEXT2, "A la Base de Datos del Tremalux?", {10, 20, 180, 10}).centered())
       .add(ui::button(CONFIRM_OK, "", {60, 40, 30, 20}).icon("ICON:Tick").tip("Aceptar").named("OK").isDefault())
       .add(ui::button(CONFIRM_CANCEL, "", {110, 40, 30, 20}).icon("ICON:Cross").tip("Cancelar").named("CANCEL"));

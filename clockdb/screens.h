@@ -4,8 +4,8 @@
 
 namespace tq {
 
-void UPDATEUSER();           // a clock user with the employee it stands for
-void UPDATESDEPARTMENTS();   // a clock department
+void UPDATEUSER();          // a clock user with the employee it stands for
+void UPDATESDEPARTMENTS();  // a clock department
 
 extern FormMemory UPDATEUSER_MEMORY, UPDATESDEPARTMENTS_MEMORY;
 

@@ -15,6 +15,7 @@
 #include "runtime/ui/boxes.h"
 #include "runtime/ui/window.h"
 #include "shell/images.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -77,16 +78,86 @@ Binding privilege(LONG& var) {
   return b;
 }
 
-enum : int { LIST = 1, LOCATOR, SELECTBTN, INSERTBTN, CHANGEBTN, DELETEBTN, SHEET, TAB1, CLOSEBTN, HELPBTN,
-             IMPORTA, EXPORTA, REPORTE };
+enum : int { LIST = 1,
+             LOCATOR,
+             SELECTBTN,
+             INSERTBTN,
+             CHANGEBTN,
+             DELETEBTN,
+             SHEET,
+             TAB1,
+             CLOSEBTN,
+             HELPBTN,
+             IMPORTA,
+             EXPORTA,
+             REPORTE };
 
 enum : int {
-  F_SHEET = 1, F_GENERAL, F_OTROS, F_OTROS2, F_OKBTN, F_CANCELBTN, F_HELPBTN,
-  NOMBRES, PATERNO, MATERNO, NAME, GENDER, RFC1, RFC2, RFC3, IMSS, CURP, MINZU, TITLE, OPHONE, BIRTHDAY, HIREDDAY,
-  CARDNO, PAGER, STREET, USERID, BADGENUMBER, EMPRESA, SSN, PRIVILEGE, PRIV0, PRIV1, PRIV2, PRIV3, PRIVM1, NOTES,
-  SUELDO, MENSUAL, QUINCENAL, DIARIO, PORHORA, CITY, STATE, ZIP, FPHONE, VERIFICATIONMETHOD, DEFAULTDEPTID,
-  SECURITYFLAGS, PASSWORD, REGISTEROT, ATT, SEP, INLATE, HOLIDAY, INHERITDEPTRULE, OUTEARLY, LUNCHDURATION,
-  EMPRIVILEGE, OVERTIME, MVERIFYPASS, PHOTO, INHERITDEPTSCH, INHERITDEPTSCHCLASS, AUTOSCHPLAN, MINAUTOSCHINTERVAL,
+  F_SHEET = 1,
+  F_GENERAL,
+  F_OTROS,
+  F_OTROS2,
+  F_OKBTN,
+  F_CANCELBTN,
+  F_HELPBTN,
+  NOMBRES,
+  PATERNO,
+  MATERNO,
+  NAME,
+  GENDER,
+  RFC1,
+  RFC2,
+  RFC3,
+  IMSS,
+  CURP,
+  MINZU,
+  TITLE,
+  OPHONE,
+  BIRTHDAY,
+  HIREDDAY,
+  CARDNO,
+  PAGER,
+  STREET,
+  USERID,
+  BADGENUMBER,
+  EMPRESA,
+  SSN,
+  PRIVILEGE,
+  PRIV0,
+  PRIV1,
+  PRIV2,
+  PRIV3,
+  PRIVM1,
+  NOTES,
+  SUELDO,
+  MENSUAL,
+  QUINCENAL,
+  DIARIO,
+  PORHORA,
+  CITY,
+  STATE,
+  ZIP,
+  FPHONE,
+  VERIFICATIONMETHOD,
+  DEFAULTDEPTID,
+  SECURITYFLAGS,
+  PASSWORD,
+  REGISTEROT,
+  ATT,
+  SEP,
+  INLATE,
+  HOLIDAY,
+  INHERITDEPTRULE,
+  OUTEARLY,
+  LUNCHDURATION,
+  EMPRIVILEGE,
+  OVERTIME,
+  MVERIFYPASS,
+  PHOTO,
+  INHERITDEPTSCH,
+  INHERITDEPTSCHCLASS,
+  AUTOSCHPLAN,
+  MINAUTOSCHINTERVAL,
   F_PROMPTS = 200,
 };
 
@@ -121,22 +192,21 @@ WindowDef userWindow() {
         "USE:GENDER");
   def.add(ui::prompt(promptId++, "RFC", {x, y, 70, 10}).in(F_GENERAL));
   def.add(ui::entry(RFC1, "@s4", {x + 72, y, 20, 10}).named("EMP:RFCINICIALES").in(F_GENERAL).use(EMP.RFCINICIALES));
-  def.add(ui::entry(RFC2, "@S6", {x + 94, y, 28, 10}).named("EMP:RFCFECHANACIMINETO").in(F_GENERAL)
-              .use(EMP.RFCFECHANACIMINETO));
+  def.add(ui::entry(RFC2, "@S6", {x + 94, y, 28, 10}).named("EMP:RFCFECHANACIMINETO").in(F_GENERAL).use(EMP.RFCFECHANACIMINETO));
   def.add(ui::entry(RFC3, "@s3", {x + 124, y, 16, 10}).named("EMP:RFCHOMOCLAVE").in(F_GENERAL).use(EMP.RFCHOMOCLAVE));
   y += 12;
   field(F_GENERAL, "IMSS:", ui::entry(IMSS, "@s30", at(100)).tip("Numero del Seguro Social").use(EMP.IMSS),
         "EMP:IMSS");
   field(F_GENERAL, "CURP:", ui::entry(CURP, "@s30", at(100)).use(EMP.CURP), "EMP:CURP");
   field(F_GENERAL, "Nacionalidad:", ui::entry(MINZU, "@s8", at(40)).use(USE.MINZU), "USE:MINZU");
-  field(F_GENERAL, "T\xEDtulo:", ui::entry(TITLE, "@s20", at(80)).use(USE.TITLE), "USE:TITLE");
+  field(F_GENERAL, "Título:"_t, ui::entry(TITLE, "@s20", at(80)).use(USE.TITLE), "USE:TITLE");
   field(F_GENERAL, "Tel. Oficina", ui::entry(OPHONE, "@s20", at(80)).use(USE.OPHONE), "USE:OPHONE");
   field(F_GENERAL, "Fecha de Nacimiento:", ui::entry(BIRTHDAY, "@d17", at(50)).use(USE.BIRTHDAY_DATE),
         "USE:BIRTHDAY_DATE");
   field(F_GENERAL, "Fecha ALTA:", ui::entry(HIREDDAY, "@d17", at(50)).use(USE.HIREDDAY_DATE), "USE:HIREDDAY_DATE");
   field(F_GENERAL, "CardNo:", ui::entry(CARDNO, "@s20", at(80)).use(USE.CARDNO), "USE:CARDNO");
   field(F_GENERAL, "Celular:", ui::entry(PAGER, "@s20", at(80)).use(USE.PAGER), "USE:PAGER");
-  field(F_GENERAL, "Direcci\xF3n Hogar", ui::entry(STREET, "@s80", at(120)).use(USE.STREET), "USE:STREET");
+  field(F_GENERAL, "Dirección Hogar"_t, ui::entry(STREET, "@s80", at(120)).use(USE.STREET), "USE:STREET");
   field(F_GENERAL, "UserId", ui::entry(USERID, "@n-14", at(60)).readOnly().use(USE.USERID), "USE:USERID");
   field(F_GENERAL, "AC No.", ui::entry(BADGENUMBER, "@s24", at(90)).readOnly().use(USE.BADGENUMBER),
         "USE:BADGENUMBER");
@@ -147,8 +217,7 @@ WindowDef userWindow() {
     opt.binding = privilege(USE.PRIVILEGE);
     def.add(std::move(opt));
     int rx = x + 4;
-    for (auto [id, text] : {std::pair{PRIV0, "Usuario"}, {PRIV1, "Inscriptor"}, {PRIV2, "Administrador"},
-                            {PRIV3, "Supervisor"}, {PRIVM1, "Inv\xE1lido"}}) {
+    for (auto [id, text] : {std::pair{PRIV0, "Usuario"}, {PRIV1, "Inscriptor"}, {PRIV2, "Administrador"}, {PRIV3, "Supervisor"}, {PRIVM1, "Inválido"_t}}) {
       def.add(ui::radio(id, text, {rx, y + 10, 36, 10}).in(PRIVILEGE));
       rx += 37;
     }
@@ -158,13 +227,11 @@ WindowDef userWindow() {
   y += 20;
   def.add(ui::group(SUELDO, "S u e l d o ", {x, y, 190, 36}).in(F_GENERAL));
   def.add(ui::prompt(promptId++, "Mensual", {x + 4, y + 10, 40, 10}).in(SUELDO));
-  def.add(ui::entry(MENSUAL, "@N9.2", {x + 46, y + 10, 44, 10}).named("EMP:SUELDO_MENSUAL").in(SUELDO)
-              .use(EMP.SUELDO_MENSUAL));
+  def.add(ui::entry(MENSUAL, "@N9.2", {x + 46, y + 10, 44, 10}).named("EMP:SUELDO_MENSUAL").in(SUELDO).use(EMP.SUELDO_MENSUAL));
   def.add(ui::prompt(promptId++, "Quincenal", {x + 96, y + 10, 40, 10}).in(SUELDO));
   def.add(ui::entry(QUINCENAL, "@N9.2", {x + 138, y + 10, 44, 10}).named("EMP:N1").in(SUELDO).use(EMP.N1));
   def.add(ui::prompt(promptId++, "Diario:", {x + 4, y + 22, 40, 10}).in(SUELDO));
-  def.add(ui::entry(DIARIO, "@N15.2", {x + 46, y + 22, 44, 10}).named("EMP:SUELDO_DIARIO").in(SUELDO)
-              .use(EMP.SUELDO_DIARIO));
+  def.add(ui::entry(DIARIO, "@N15.2", {x + 46, y + 22, 44, 10}).named("EMP:SUELDO_DIARIO").in(SUELDO).use(EMP.SUELDO_DIARIO));
   def.add(ui::prompt(promptId++, "Por Hora:", {x + 96, y + 22, 40, 10}).in(SUELDO));
   def.add(ui::entry(PORHORA, "@N9.2", {x + 138, y + 22, 44, 10}).named("EMP:N2").in(SUELDO).use(EMP.N2));
 
@@ -175,21 +242,18 @@ WindowDef userWindow() {
   field(F_OTROS, "STATE:", ui::entry(STATE, "@s2", at(16)).readOnly().use(USE.STATE), "USE:STATE");
   field(F_OTROS, "ZIP:", ui::entry(ZIP, "@s12", at(50)).readOnly().use(USE.ZIP), "USE:ZIP");
   field(F_OTROS, "FPHONE:", ui::entry(FPHONE, "@s20", at(80)).readOnly().use(USE.FPHONE), "USE:FPHONE");
-  field(F_OTROS, "VERIFICATIONMETHOD:", ui::entry(VERIFICATIONMETHOD, "@n-7", at(30)).readOnly()
-                                            .use(USE.VERIFICATIONMETHOD), "USE:VERIFICATIONMETHOD");
+  field(F_OTROS, "VERIFICATIONMETHOD:", ui::entry(VERIFICATIONMETHOD, "@n-7", at(30)).readOnly().use(USE.VERIFICATIONMETHOD), "USE:VERIFICATIONMETHOD");
   field(F_OTROS, "DEFAULTDEPTID:", ui::entry(DEFAULTDEPTID, "@n-7", at(30)).use(USE.DEFAULTDEPTID),
         "USE:DEFAULTDEPTID");
   field(F_OTROS, "SECURITYFLAGS:", ui::entry(SECURITYFLAGS, "@n-7", at(30)).use(USE.SECURITYFLAGS),
         "USE:SECURITYFLAGS");
   field(F_OTROS, "PASSWORD:", ui::entry(PASSWORD, "@s20", at(80)).masked().use(USE.PASSWORD), "USE:PASSWORD");
   const std::pair<int, const char*> settings[] = {
-      {REGISTEROT, "RegisterOT:"}, {ATT, "ATT:"}, {SEP, "SEP:"}, {INLATE, "INLATE:"}, {HOLIDAY, "HOLIDAY:"},
-      {INHERITDEPTRULE, "InheritDeptRule:"}, {OUTEARLY, "OUTEARLY:"}, {LUNCHDURATION, "LUNCHDURATION:"},
-      {EMPRIVILEGE, "EMPRIVILEGE:"}, {OVERTIME, "OVERTIME:"}};
-  SHORT* vars[] = {&USE.REGISTEROT, &USE.ATT,      &USE.SEP,           &USE.INLATE,      &USE.HOLIDAY,
+      {REGISTEROT, "RegisterOT:"}, {ATT, "ATT:"}, {SEP, "SEP:"}, {INLATE, "INLATE:"}, {HOLIDAY, "HOLIDAY:"}, {INHERITDEPTRULE, "InheritDeptRule:"}, {OUTEARLY, "OUTEARLY:"}, {LUNCHDURATION, "LUNCHDURATION:"}, {EMPRIVILEGE, "EMPRIVILEGE:"}, {OVERTIME, "OVERTIME:"}};
+  SHORT* vars[] = {&USE.REGISTEROT, &USE.ATT, &USE.SEP, &USE.INLATE, &USE.HOLIDAY,
                    &USE.INHERITDEPTRULE, &USE.OUTEARLY, &USE.LUNCHDURATION, &USE.EMPRIVILEGE, &USE.OVERTIME};
-  const char* names[] = {"USE:REGISTEROT", "USE:ATT",           "USE:SEP",           "USE:INLATE",
-                         "USE:HOLIDAY",    "USE:INHERITDEPTRULE", "USE:OUTEARLY",      "USE:LUNCHDURATION",
+  const char* names[] = {"USE:REGISTEROT", "USE:ATT", "USE:SEP", "USE:INLATE",
+                         "USE:HOLIDAY", "USE:INHERITDEPTRULE", "USE:OUTEARLY", "USE:LUNCHDURATION",
                          "USE:EMPRIVILEGE", "USE:OVERTIME"};
   for (std::size_t i = 0; i < std::size(settings); ++i)
     field(F_OTROS, settings[i].second, ui::entry(settings[i].first, "@n-7", at(30)).readOnly().use(*vars[i]),
@@ -221,12 +285,7 @@ WindowDef userWindow() {
 
 // The clock-user entries that take the ditto key (the employee's do not).
 std::vector<FormDitto> userDitto() {
-  return {{NAME, "USE:NAME"},       {GENDER, "USE:GENDER"},     {MINZU, "USE:MINZU"},
-          {TITLE, "USE:TITLE"},     {OPHONE, "USE:OPHONE"},     {BIRTHDAY, "USE:BIRTHDAY_DATE"},
-          {HIREDDAY, "USE:HIREDDAY_DATE"}, {CARDNO, "USE:CARDNO"}, {PAGER, "USE:PAGER"},
-          {STREET, "USE:STREET"},   {SSN, "USE:SSN"},           {PRIVILEGE, "USE:PRIVILEGE"},
-          {NOTES, "USE:NOTES"},     {DEFAULTDEPTID, "USE:DEFAULTDEPTID"}, {SECURITYFLAGS, "USE:SECURITYFLAGS"},
-          {PASSWORD, "USE:PASSWORD"}};
+  return {{NAME, "USE:NAME"}, {GENDER, "USE:GENDER"}, {MINZU, "USE:MINZU"}, {TITLE, "USE:TITLE"}, {OPHONE, "USE:OPHONE"}, {BIRTHDAY, "USE:BIRTHDAY_DATE"}, {HIREDDAY, "USE:HIREDDAY_DATE"}, {CARDNO, "USE:CARDNO"}, {PAGER, "USE:PAGER"}, {STREET, "USE:STREET"}, {SSN, "USE:SSN"}, {PRIVILEGE, "USE:PRIVILEGE"}, {NOTES, "USE:NOTES"}, {DEFAULTDEPTID, "USE:DEFAULTDEPTID"}, {SECURITYFLAGS, "USE:SECURITYFLAGS"}, {PASSWORD, "USE:PASSWORD"}};
 }
 
 // The employee of the form's user, read or created ("(Nombre)") when the window first shows.
@@ -274,9 +333,9 @@ void BROWSEUSERS() {
                           .column("Nombre Corto", "@s20")
                           .column("N o m b r e", "@s79")
                           .column("Genero", "@s8")
-                          .column("T\xEDtulo", "@s20")
+                          .column("Título"_t, "@s20")
                           .column("Celular", "@s20")
-                          .column("Cumplea\xF1os", "@d17", 0, Align::Right)
+                          .column("Cumpleaños"_t, "@d17", 0, Align::Right)
                           .column("Fecha Empleamiento", "@t7", 0, Align::Right)
                           .column("USERID", "@n-14", 0, Align::Right)
                           .column("Otro ID SSN", "@s20"))
@@ -297,8 +356,7 @@ void BROWSEUSERS() {
                  .add(ui::button(REPORTE, "Reporte", {106, 180, 45, 14})
                           .named("Reporte")
                           .icon(programImage("Print.ico")));
-  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN,
-           .close = CLOSEBTN, .sheet = SHEET, .locator = LOCATOR};
+  w.ids = {.list = LIST, .insert = INSERTBTN, .change = CHANGEBTN, .del = DELETEBTN, .select = SELECTBTN, .close = CLOSEBTN, .sheet = SHEET, .locator = LOCATOR};
   BrowseDecl& d = w.list;
   d.table = &files::USERINFO;
   d.used = &USERINFO_USED;
@@ -314,9 +372,9 @@ void BROWSEUSERS() {
       .column("Nombre Corto", "@s20", "USE:NAME")
       .computed("N o m b r e", "@s79", fullName)
       .column("Genero", "@s8", "USE:GENDER")
-      .column("T\xEDtulo", "@s20", "USE:TITLE")
+      .column("Título"_t, "@s20", "USE:TITLE")
       .column("Celular", "@s20", "USE:PAGER")
-      .column("Cumplea\xF1os", "@d17", "USE:BIRTHDAY_DATE")
+      .column("Cumpleaños"_t, "@d17", "USE:BIRTHDAY_DATE")
       .column("Fecha Empleamiento", "@t7", "USE:BIRTHDAY_TIME")
       .column("USERID", "@n-14", "USE:USERID")
       .column("Otro ID SSN", "@s20", "USE:SSN");

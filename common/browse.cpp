@@ -946,7 +946,10 @@ struct BrowseList::Impl {
       case 1: button(InsertRecord); break;
       case 2: button(ChangeRecord); break;
       case 3: button(DeleteRecord); break;
-      case 4: getRecord(); L.LOCALRESPONSE = RequestCompleted; return BrowseAction::Select;
+      case 4:
+        getRecord();
+        L.LOCALRESPONSE = RequestCompleted;
+        return BrowseAction::Select;
       default: break;
     }
     return readError ? BrowseAction::ReadError : BrowseAction::None;

@@ -42,29 +42,34 @@
 namespace tq {
 
 // How a sort order spreads its key over the 100 thumb positions.
-enum class BrowseStops { Text, Numeric, None };
+enum class BrowseStops { Text,
+                         Numeric,
+                         None };
 // What typed characters do.
-enum class BrowseLocator { Step, Incremental, None };
+enum class BrowseLocator { Step,
+                           Incremental,
+                           None };
 
 struct BrowseColumn {
   std::string header;
   std::string picture;
   int width = 0;
-  std::string label;                       // a field of the file ("PQC:CLAVE")
-  std::function<std::string()> computed;   // or a value computed from the buffer when a row is read
-  int field = -1;                          // resolved from label
+  std::string label;                      // a field of the file ("PQC:CLAVE")
+  std::function<std::string()> computed;  // or a value computed from the buffer when a row is read
+  int field = -1;                         // resolved from label
 };
 
 struct BrowseSort {
-  std::string tab;                    // the tab's text; "" for a list without a sheet
-  const files::Key* key = nullptr;    // nullptr: the file's record order
+  std::string tab;                  // the tab's text; "" for a list without a sheet
+  const files::Key* key = nullptr;  // nullptr: the file's record order
   BrowseStops stops = BrowseStops::Text;
   BrowseLocator locator = BrowseLocator::Step;
-  bool ranged = true;  // false: this order shows the whole file although the list has a range
+  bool ranged = true;                       // false: this order shows the whole file although the list has a range
   const files::OdbcKey* odbcKey = nullptr;  // the key of a list over an ODBC table
 
   bool keyed() const { return key || odbcKey; }
-  const files::KeyDecl* keyDecl() const { return key ? &key->decl() : odbcKey ? &odbcKey->decl() : nullptr; }
+  const files::KeyDecl* keyDecl() const { return key ? &key->decl() : odbcKey ? &odbcKey->decl()
+                                                                              : nullptr; }
 };
 
 // One row of the page: the shown values, the record as read, the mark and its position.
@@ -77,12 +82,14 @@ struct BrowseRow {
 };
 
 // Result of the record test.
-enum : BYTE { RecordAccepted = 0, RecordOutOfRange = 1, RecordFiltered = 2 };
+enum : BYTE { RecordAccepted = 0,
+              RecordOutOfRange = 1,
+              RecordFiltered = 2 };
 
 struct BrowseDecl {
   files::File* file = nullptr;
-  files::OdbcFile* table = nullptr;    // or an ODBC table
-  std::atomic<LONG>* used = nullptr;   // the file's (or table's) program-wide use counter
+  files::OdbcFile* table = nullptr;   // or an ODBC table
+  std::atomic<LONG>* used = nullptr;  // the file's (or table's) program-wide use counter
   // Further files that the rows look up (opened and closed with the list through their counters).
   std::vector<std::pair<files::File*, std::atomic<LONG>*>> lookups;
   std::vector<BrowseColumn> columns;
@@ -128,7 +135,10 @@ struct BrowseControls {
 };
 
 // What the list wants its window to do after an event.
-enum class BrowseAction { None, Select, Close, ReadError };
+enum class BrowseAction { None,
+                          Select,
+                          Close,
+                          ReadError };
 
 // One list inside a window: the page queue, the page state and the routines of the family. A
 // browse procedure has one; a form may hold several (each over its own controls).

@@ -11,8 +11,8 @@
 namespace tq {
 namespace {
 
-constexpr std::string_view kDays[7] = {"1DOMINGO", "2LUNES",   "3MARTES", "4MIERCOLES",
-                                       "5JUEVES",  "6VIERNES", "7SABADO"};
+constexpr std::string_view kDays[7] = {"1DOMINGO", "2LUNES", "3MARTES", "4MIERCOLES",
+                                       "5JUEVES", "6VIERNES", "7SABADO"};
 
 std::string_view trim(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -125,7 +125,8 @@ bool readLongTime(std::string_view s, Time& out) {
     char p = pat[i];
     if (p == 'h' || p == 'm' || p == 's') {
       if (!isDigit(s[i])) return false;
-      int& slot = p == 'h' ? h : p == 'm' ? m : sec;
+      int& slot = p == 'h' ? h : p == 'm' ? m
+                                          : sec;
       slot = slot * 10 + (s[i] - '0');
     } else if (s[i] != p) {
       return false;
@@ -159,7 +160,6 @@ bool readAmPmTime(std::string_view s, Time& out) {
   out = makeTime(hours24(h, pm), m, sec);
   return true;
 }
-
 
 // DD_MM_AAAA's reading, saying why it gave no date.
 Date dayFirstDate(std::string_view text, DateFault& fault) {

@@ -44,7 +44,10 @@ String<30> MM_DD_AAAA_HH_MM(std::string_view text);
 // The attendance run reads the clock exports with these: no log line, no box (the run reports
 // each line itself), years outside 1900-2099 unreadable, and 12-hour markers in any letter case.
 
-enum class DateFault { None, Empty, Length, Invalid };
+enum class DateFault { None,
+                       Empty,
+                       Length,
+                       Invalid };
 
 // A date text as DD_MM_AAAA (day first) or MM_DD_AAAA (month first) reads it.
 Date exportDate(std::string_view text, bool monthFirst, DateFault& fault);

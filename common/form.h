@@ -92,9 +92,9 @@ struct FormMember {
   std::atomic<LONG>* used = nullptr;  // the file's use counter; nullptr: opened directly
   // Counting in and out of a table's use counter; needed with `table` (a table is never created).
   std::function<void()> countIn, countOut;
-  FormMemory* memory = nullptr;       // one per form for the program run
-  std::string titleWord;              // "Adding a <word> Record", "Changing a <word> Record"
-  std::string uniqueKey;              // the unique key warning 24 names; "" = no duplicate test
+  FormMemory* memory = nullptr;  // one per form for the program run
+  std::string titleWord;         // "Adding a <word> Record", "Changing a <word> Record"
+  std::string uniqueKey;         // the unique key warning 24 names; "" = no duplicate test
   // A file with several unique keys: the one repeated after a failed add (asked instead of
   // `uniqueKey`; "" = none of them).
   std::function<std::string()> duplicateKey;

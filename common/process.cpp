@@ -83,7 +83,8 @@ LONG PROCESS(ProcessMember& m) {
   if (m.openFiles) m.openFiles(r);
   r.FILESOPENED = 1;
   r.RECORDSTOPROCESS = m.source ? m.source->total() : 0;
-  r.RECORDSPERCYCLE = m.slice > 0 ? m.slice : m.keyed ? 25 : 1000;
+  r.RECORDSPERCYCLE = m.slice > 0 ? m.slice : m.keyed ? 25
+                                                      : 1000;
   r.RECORDSPROCESSED = 0;
   r.PERCENTPROGRESS = 0;
 

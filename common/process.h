@@ -42,7 +42,7 @@ struct ProcessRun {
   BYTE PERCENTPROGRESS = 0;
   BYTE RECORDSTATUS = 0;
   BYTE PROGRESS_THERMOMETER = 0;
-  bool readError = false;  // the pass stopped at a record that could not be read
+  bool readError = false;    // the pass stopped at a record that could not be read
   Window* window = nullptr;  // the progress window while it is open
 };
 

@@ -30,13 +30,13 @@ struct PRINTPREVIEWQUEUE_ROW {
 };
 
 struct ReportMember {
-  std::string fileLabel;             // named in warning 35 ("EMPLEADO")
+  std::string fileLabel;  // named in warning 35 ("EMPLEADO")
   files::File* file = nullptr;
-  const files::Key* key = nullptr;   // nullptr: file order, progress in bytes; else this key's order, in records
+  const files::Key* key = nullptr;  // nullptr: file order, progress in bytes; else this key's order, in records
   ReportDef layout;
-  std::string detail;                // the band printed per record ("" = the first detail)
-  LONG recordsPerCycle = 1000;       // records printed per timer event (25 for the keyed members)
-  std::string title = "Report";      // the document's name for the printer
+  std::string detail;            // the band printed per record ("" = the first detail)
+  LONG recordsPerCycle = 1000;   // records printed per timer event (25 for the keyed members)
+  std::string title = "Report";  // the document's name for the printer
   // A record that cannot be read ends the pass: as at the end of the file (the pages so far are
   // previewed), or, when set, as if cancelled (no preview).
   bool readErrorCancels = false;
@@ -68,8 +68,8 @@ struct ReportRun {
   BYTE PERCENTPROGRESS = 0;
   BYTE RECORDSTATUS = 0;
   bool readError = false;  // the pass stopped at a record that could not be read
-  bool printed = false;  // the user chose Print and the pages were sent
-  std::size_t pages = 0; // pages produced
+  bool printed = false;    // the user chose Print and the pages were sent
+  std::size_t pages = 0;   // pages produced
 };
 
 // Runs the member on the calling procedure thread; blocks it until the preview closes. Returns

@@ -43,22 +43,22 @@ NameSource fixed(const char* name) {
 
 // ---- EMPLEADO ------------------------------------------------------------------------------
 #define PFX "EMP"
-#define EMPLOYEE_HEAD                                                                                  \
-  FLD(0, EMP), FLD(5, NUMEMP), FLD(17, EMPRESA), FLD(19, FECALTA, DATE_), FLD(23, SEXO), FLD(24, STATUS), \
+#define EMPLOYEE_HEAD                                                                                            \
+  FLD(0, EMP), FLD(5, NUMEMP), FLD(17, EMPRESA), FLD(19, FECALTA, DATE_), FLD(23, SEXO), FLD(24, STATUS),        \
       FLD(27, CORREO_ELECTRONICO), FLD(77, ENVIAR_CORREO), G(78, PFX ":NOMBRE", 3), FLD(78, NOMAPELLIDOPATERNO), \
-      FLD(104, NOMAPELLIDOMATERNO), FLD(130, NOMBRES), FLD(170, NOMBRE_CORTO), FLD(190, DEPTO),            \
-      G(220, PFX ":RFC", 3), FLD(220, RFCINICIALES), FLD(224, RFCFECHANACIMINETO), FLD(230, RFCHOMOCLAVE), \
+      FLD(104, NOMAPELLIDOMATERNO), FLD(130, NOMBRES), FLD(170, NOMBRE_CORTO), FLD(190, DEPTO),                  \
+      G(220, PFX ":RFC", 3), FLD(220, RFCINICIALES), FLD(224, RFCFECHANACIMINETO), FLD(230, RFCHOMOCLAVE),       \
       FLD(233, CURP), FLD(264, IMSS), FLD(295, PUESTO), FLD(336, FOTO)
-#define EMPLOYEE_TAIL(o)                                                                                \
-  FLD(o + 0, X1), FLD(o + 20, X2), FLD(o + 40, X3), FLD(o + 60, X4), FLD(o + 80, F1, DATE_),            \
-      FLD(o + 84, F2, DATE_), FLD(o + 88, F3, DATE_), FLD(o + 92, F4, DATE_), FLD(o + 96, N1),          \
-      FLD(o + 100, N2), FLD(o + 104, N3), FLD(o + 108, N4), FLD(o + 112, NUMRETARDOS),                  \
-      FLD(o + 118, TOTRETARDOS, TIME_), FLD(o + 130, NUMFALTAS), FLD(o + 136, NUMNOCHECOENT),           \
+#define EMPLOYEE_TAIL(o)                                                                       \
+  FLD(o + 0, X1), FLD(o + 20, X2), FLD(o + 40, X3), FLD(o + 60, X4), FLD(o + 80, F1, DATE_),   \
+      FLD(o + 84, F2, DATE_), FLD(o + 88, F3, DATE_), FLD(o + 92, F4, DATE_), FLD(o + 96, N1), \
+      FLD(o + 100, N2), FLD(o + 104, N3), FLD(o + 108, N4), FLD(o + 112, NUMRETARDOS),         \
+      FLD(o + 118, TOTRETARDOS, TIME_), FLD(o + 130, NUMFALTAS), FLD(o + 136, NUMNOCHECOENT),  \
       FLD(o + 142, NUMNOCHECOSAL), FLD(o + 148, TOTTIEMPOTRABAJADO, TIME_), FLD(o + 160, TOTTIEMPOEXTRA, TIME_)
-#define EMPLOYEE_KEYS                                                                               \
-  {                                                                                                 \
+#define EMPLOYEE_KEYS                                                                                                \
+  {                                                                                                                  \
     K(PFX ":KEYEMP", {PFX ":EMP"}, OPT | NC), K(PFX ":KEYEMPRESAEMP", {PFX ":EMPRESA", PFX ":EMP"}, DUP | OPT | NC), \
-        K(PFX ":KEYNOMBRE", {PFX ":NOMBRE"}, DUP | NC), K(PFX ":KEYDEPTO", {PFX ":DEPTO"}, DUP | NC)  \
+        K(PFX ":KEYNOMBRE", {PFX ":NOMBRE"}, DUP | NC), K(PFX ":KEYDEPTO", {PFX ":DEPTO"}, DUP | NC)                 \
   }
 
 namespace {
@@ -194,8 +194,9 @@ File EMPLEADO(EMPLEADO_DECL, byGlobal(GLO.EMPLEADO, "EMPLEADO.DB"), [] { return 
 File EMPLEADO0(EMPLEADO0_DECL, byGlobal(GLO.EMPLEADO0, "EMPLEADO0.DB"), [] { return static_cast<void*>(&EMP0); });
 // The company file is sealed under the owner password (runtime/files/seal.h): key values stay
 // readable, the records do not.
-File GENERALES(GENERALES_DECL, byGlobal(GLO.GENERALES, "GENERALE.DB"), [] { return static_cast<void*>(&GEN); },
-               [] { return makeOwnerSealCodec(); });
+File GENERALES(
+    GENERALES_DECL, byGlobal(GLO.GENERALES, "GENERALE.DB"), [] { return static_cast<void*>(&GEN); },
+    [] { return makeOwnerSealCodec(); });
 File PARAMETROS(PARAMETROS_DECL, fixed("PARAMETR"), [] { return static_cast<void*>(&PAR); });
 File CONCEPTOS(CONCEPTOS_DECL, fixed("CONCEPTO"), [] { return static_cast<void*>(&PQC); });
 File RESUMEN(RESUMEN_DECL, byGlobal(GLO.RESUMEN, "RESUMEN.DB"), [] { return static_cast<void*>(&RES); });
@@ -207,7 +208,7 @@ File REPMENS(REPMENS_DECL, fixed("REPMENS"), [] { return static_cast<void*>(&RME
 
 const std::vector<File*>& dictionary() {
   static const std::vector<File*> all = {&EMPLEADO, &EMPLEADO0, &GENERALES, &PARAMETROS, &CONCEPTOS, &RESUMEN,
-                                         &CINOUT,   &PRENOM,    &EXCEPCION, &REGMOV,     &REPMENS};
+                                         &CINOUT, &PRENOM, &EXCEPCION, &REGMOV, &REPMENS};
   return all;
 }
 

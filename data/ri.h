@@ -30,7 +30,9 @@ struct RISAV {
 };
 
 // Results.
-enum : BYTE { RiDone = 0, RiError = 1, RiChangedElsewhere = 2 };
+enum : BYTE { RiDone = 0,
+              RiError = 1,
+              RiChangedElsewhere = 2 };
 
 // The lock time-out of every transaction of these functions.
 inline constexpr std::chrono::seconds RiLockTimeout{2};

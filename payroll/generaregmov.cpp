@@ -59,8 +59,9 @@ constexpr std::size_t RECORTADOS_EN_CAJA = 20;
 
 void avisaRecortados() {
   if (recortados.empty()) return;
-  std::string text = "Los minutos de estos dias pasan de 999 y se grabaron como 999, el maximo que admite el "
-                     "archivo de movimientos:";
+  std::string text =
+      "Los minutos de estos dias pasan de 999 y se grabaron como 999, el maximo que admite el "
+      "archivo de movimientos:";
   for (std::size_t i = 0; i < recortados.size() && i < RECORTADOS_EN_CAJA; ++i) text += "\n" + recortados[i];
   if (recortados.size() > RECORTADOS_EN_CAJA)
     text += "\n... y " + std::to_string(recortados.size() - RECORTADOS_EN_CAJA) + " mas (ver el Log)";

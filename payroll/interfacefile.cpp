@@ -12,6 +12,7 @@
 #include "runtime/os/path.h"
 #include "runtime/ui/boxes.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq::payroll {
 namespace {
@@ -94,7 +95,7 @@ void InterfaceFile::finish(std::string_view proceso, std::string_view rutina, co
 }
 
 std::string InterfaceFile::keptText(std::string_view fileName) {
-  return " " + std::string(fileName) + " no se reemplaz\xF3: conserva el contenido anterior, que NO es el de este proceso.";
+  return " " + std::string(fileName) + " no se reemplazó: conserva el contenido anterior, que NO es el de este proceso."_t;
 }
 
 }  // namespace tq::payroll

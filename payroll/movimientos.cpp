@@ -37,24 +37,63 @@ struct Tipo {
   const char* caption;
 };
 const Tipo kTipos[] = {
-    {"FAL", "Falta"},          {"TAR", "Tarde"},    {"TEM", "Temprano"},          {"TEX", "Tiempo Extra"},
-    {"PPU", "Premio Puntualidad"}, {"DOM", "Dominical"}, {"PAS", "Premio Asistencia"}, {"FES", "Festivo"},
+    {"FAL", "Falta"},
+    {"TAR", "Tarde"},
+    {"TEM", "Temprano"},
+    {"TEX", "Tiempo Extra"},
+    {"PPU", "Premio Puntualidad"},
+    {"DOM", "Dominical"},
+    {"PAS", "Premio Asistencia"},
+    {"FES", "Festivo"},
     {"INC", "Incompleto"},
 };
 
 // ---- the list ---------------------------------------------------------------------------------
 
 enum : int {
-  L_EMP_PROMPT = 1, L_EMP, L_NOMBRE, L_TIPO, L_RADIO1, L_SHEET = L_RADIO1 + 10, L_TAB1, L_TAB2, L_TAB3, L_TAB4,
-  L_LIST, L_SELECTEMP, L_SELECT, L_INSERT, L_CHANGE, L_DELETE, L_CLOSE, L_HELP,
+  L_EMP_PROMPT = 1,
+  L_EMP,
+  L_NOMBRE,
+  L_TIPO,
+  L_RADIO1,
+  L_SHEET = L_RADIO1 + 10,
+  L_TAB1,
+  L_TAB2,
+  L_TAB3,
+  L_TAB4,
+  L_LIST,
+  L_SELECTEMP,
+  L_SELECT,
+  L_INSERT,
+  L_CHANGE,
+  L_DELETE,
+  L_CLOSE,
+  L_HELP,
 };
 
 // ---- the form ---------------------------------------------------------------------------------
 
 enum : int {
-  F_SHEET = 1, F_TAB, F_EMP_PROMPT, F_EMP, F_NOMBRE, F_FECHA_PROMPT, F_FECHA, F_TIPMOV, F_RADIO1,
-  F_JUST_PROMPT = F_RADIO1 + 10, F_JUST, F_SNX, F_SN, F_MINSX_PROMPT, F_MINSX, F_MINS_PROMPT, F_MINS, F_ACCEPT,
-  F_CANCEL, F_HELP,
+  F_SHEET = 1,
+  F_TAB,
+  F_EMP_PROMPT,
+  F_EMP,
+  F_NOMBRE,
+  F_FECHA_PROMPT,
+  F_FECHA,
+  F_TIPMOV,
+  F_RADIO1,
+  F_JUST_PROMPT = F_RADIO1 + 10,
+  F_JUST,
+  F_SNX,
+  F_SN,
+  F_MINSX_PROMPT,
+  F_MINSX,
+  F_MINS_PROMPT,
+  F_MINS,
+  F_ACCEPT,
+  F_CANCEL,
+  F_HELP,
 };
 
 // LOC:NOMBRE of the form, on the form's thread.
@@ -139,8 +178,7 @@ void BROWSEMOVIMIENTOS() {
                       .resizable()
                       .add(ui::prompt(L_EMP_PROMPT, "Empleado:", {8, 6, 36, 10}))
                       .add(ui::string(L_EMP, "", {46, 6, 44, 10}).named("EMP:EMP").picture("@N9").right().use(EMP.EMP))
-                      .add(ui::string(L_NOMBRE, "", {94, 6, 240, 10}).named("LOC:NOMBRE").picture("@s60")
-                               .use(LOC.NOMBRE))
+                      .add(ui::string(L_NOMBRE, "", {94, 6, 240, 10}).named("LOC:NOMBRE").picture("@s60").use(LOC.NOMBRE))
                       .add(ui::option(L_TIPO, "Tipo", {8, 18, 344, 22}).named("LOC:TIPMOV").use(LOC.TIPMOV));
   // Only absences, lateness and overtime can be listed; the other radios are kept but unusable,
   // and incomplete punches have none.
@@ -162,10 +200,7 @@ void BROWSEMOVIMIENTOS() {
       .add(ui::tab(L_TAB4, "Por TipoMovDeptoEmp").in(L_SHEET));
   ControlDef list = ui::list(L_LIST, {8, 58, 344, 128}).named("List").tip("Browsing Records");
   constexpr int kBlue = 0xFF0000;  // as the window declares it (BGR)
-  list.column("TipMov", "@s3", 30, Align::Center).columnColors(kBlue)
-      .column("Empleado", "@n-12.0", 48, Align::Right).columnColors(kBlue)
-      .column("Fecha", "@D6", 46, Align::Right)
-      .column("Justificacion", "@s60", 80, Align::Left);
+  list.column("TipMov", "@s3", 30, Align::Center).columnColors(kBlue).column("Empleado", "@n-12.0", 48, Align::Right).columnColors(kBlue).column("Fecha", "@D6", 46, Align::Right).column("Justificacion", "@s60", 80, Align::Left);
   def.add(std::move(list))
       .add(ui::button(L_SELECTEMP, "Select EMPLEADO", {8, 190, 70, 14}).named("SelectEmpleado").in(L_TAB1))
       .add(ui::button(L_SELECT, "&Select", {110, 190, 45, 14}).named("Select"))
@@ -175,8 +210,7 @@ void BROWSEMOVIMIENTOS() {
       .add(ui::button(L_CLOSE, "Salir", {262, 214, 45, 14}).named("Close"))
       .add(ui::button(L_HELP, "Help", {311, 214, 45, 14}).named("Help"));
   w.window = std::move(def);
-  w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .select = L_SELECT,
-           .close = L_CLOSE, .sheet = L_SHEET};
+  w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .select = L_SELECT, .close = L_CLOSE, .sheet = L_SHEET};
 
   BrowseDecl& d = w.list;
   d.file = &files::REGMOV;
@@ -236,15 +270,11 @@ void UPDATEMOVIMIENTOS() {
                         .add(ui::sheet(F_SHEET, {4, 4, 332, 168}).named("CurrentTab"))
                         .add(ui::tab(F_TAB, "General").in(F_SHEET))
                         .add(ui::prompt(F_EMP_PROMPT, "Empleado:", {8, 20, 50, 10}).in(F_TAB))
-                        .add(ui::entry(F_EMP, "@n-12.0", {62, 20, 52, 10}).named("RMO:EMP").in(F_TAB).right()
-                                 .disabled().use(RMO.EMP))
-                        .add(ui::string(F_NOMBRE, "", {118, 20, 210, 10}).named("LOC:NOMBRE").in(F_TAB)
-                                 .picture("@s60").disabled().use(FORM_NOMBRE))
+                        .add(ui::entry(F_EMP, "@n-12.0", {62, 20, 52, 10}).named("RMO:EMP").in(F_TAB).right().disabled().use(RMO.EMP))
+                        .add(ui::string(F_NOMBRE, "", {118, 20, 210, 10}).named("LOC:NOMBRE").in(F_TAB).picture("@s60").disabled().use(FORM_NOMBRE))
                         .add(ui::prompt(F_FECHA_PROMPT, "&Fecha:", {8, 34, 50, 10}).in(F_TAB))
-                        .add(ui::entry(F_FECHA, "@d10", {62, 34, 52, 10}).named("RMO:FECHA").in(F_TAB).disabled()
-                                 .use(RMO.FECHA))
-                        .add(ui::option(F_TIPMOV, "Tip Mov", {8, 48, 324, 48}).named("RMO:TIPMOV").in(F_TAB)
-                                 .disabled().use(RMO.TIPMOV));
+                        .add(ui::entry(F_FECHA, "@d10", {62, 34, 52, 10}).named("RMO:FECHA").in(F_TAB).disabled().use(RMO.FECHA))
+                        .add(ui::option(F_TIPMOV, "Tip Mov", {8, 48, 324, 48}).named("RMO:TIPMOV").in(F_TAB).disabled().use(RMO.TIPMOV));
     for (int i = 0; i < 9; ++i) {
       const Tipo& t = kTipos[i];
       def.add(ui::radio(F_RADIO1 + i, t.caption, {12 + 80 * (i % 4), 58 + 12 * (i / 4), 78, 10})
@@ -254,17 +284,13 @@ void UPDATEMOVIMIENTOS() {
                   .value(t.code));
     }
     def.add(ui::prompt(F_JUST_PROMPT, "&Justificacion:", {8, 100, 50, 10}).in(F_TAB))
-        .add(ui::entry(F_JUST, "@s60", {62, 100, 260, 10}).named("RMO:JUSTIFICACION").in(F_TAB)
-                 .use(RMO.JUSTIFICACION))
-        .add(ui::check(F_SNX, "SNX", {62, 116, 40, 10}).named("RMO:SNX").in(F_TAB).disabled().hidden(!falta)
-                 .use(RMO.SNX))
+        .add(ui::entry(F_JUST, "@s60", {62, 100, 260, 10}).named("RMO:JUSTIFICACION").in(F_TAB).use(RMO.JUSTIFICACION))
+        .add(ui::check(F_SNX, "SNX", {62, 116, 40, 10}).named("RMO:SNX").in(F_TAB).disabled().hidden(!falta).use(RMO.SNX))
         .add(ui::check(F_SN, "SN", {110, 116, 40, 10}).named("RMO:SN").in(F_TAB).hidden(!falta).use(RMO.SN))
         .add(ui::prompt(F_MINSX_PROMPT, "MINSX:", {8, 130, 50, 10}).in(F_TAB).hidden(!minutos))
-        .add(ui::entry(F_MINSX, "@n3.0B", {62, 130, 24, 10}).named("RMO:MINSX").in(F_TAB).right().disabled()
-                 .hidden(!minutos).use(RMO.MINSX))
+        .add(ui::entry(F_MINSX, "@n3.0B", {62, 130, 24, 10}).named("RMO:MINSX").in(F_TAB).right().disabled().hidden(!minutos).use(RMO.MINSX))
         .add(ui::prompt(F_MINS_PROMPT, "MINS:", {8, 144, 50, 10}).in(F_TAB).hidden(!minutos))
-        .add(ui::entry(F_MINS, "@n3.0B", {62, 144, 24, 10}).named("RMO:MINS").in(F_TAB).right().hidden(!minutos)
-                 .use(RMO.MINS))
+        .add(ui::entry(F_MINS, "@n3.0B", {62, 144, 24, 10}).named("RMO:MINS").in(F_TAB).right().hidden(!minutos).use(RMO.MINS))
         .add(ui::button(F_ACCEPT, "OK", {193, 176, 45, 14}).named("OK").isDefault())
         .add(ui::button(F_CANCEL, "Cancel", {242, 176, 45, 14}).named("Cancel"))
         .add(ui::button(F_HELP, "Help", {291, 176, 45, 14}).named("Help"));

@@ -22,18 +22,18 @@
 #include "runtime/os/path.h"
 #include "runtime/ui/boxes.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
-
 
 namespace {
 using namespace payroll;
 
 // The thirteen NOI variables, in the order they are read and numbered.
 constexpr const char* VARIABLES_NOI[13] = {
-    "NFINCAPACIDAD",       "NPINCAPACIDADRIESGOTRABAJO", "NFFALTA_TOTAL",         "NFVACACIONES",
-    "NPDIASFESTIVOS",      "NPDIASDESCANSO",             "NPPRIMADOMINICAL",      "NPPRIMAVACACIONAL",
-    "NFFALTA_PARCIAL",     "NPTIEMPOEXTRADOBLE",         "NPTIEMPOEXTRATRIPLE",   "NPPREMIODEPUNTUALIDAD",
+    "NFINCAPACIDAD", "NPINCAPACIDADRIESGOTRABAJO", "NFFALTA_TOTAL", "NFVACACIONES",
+    "NPDIASFESTIVOS", "NPDIASDESCANSO", "NPPRIMADOMINICAL", "NPPRIMAVACACIONAL",
+    "NFFALTA_PARCIAL", "NPTIEMPOEXTRADOBLE", "NPTIEMPOEXTRATRIPLE", "NPPREMIODEPUNTUALIDAD",
     "NPPREMIODEASISTENCIA"};
 
 struct Valor {
@@ -171,15 +171,15 @@ bool Noi::CREAARCHIVODENOI() {
     MESSAGE("No existe el directorio de Data. " + dat);
     return false;
   }
-  W("NOI", "CreaArchivodeNOI", " Crear\xE1 archivo : " + dat + "\\NOI.DAT", 0);
+  W("NOI", "CreaArchivodeNOI", " Creará archivo : "_t + dat + "\\NOI.DAT", 0);
   GLO.STATUS = "OK";
   if (!ARCHIVO.open(joinProgramPath(carpeta, "NOI.DAT"))) {
     ARCHIVO.fail("NOI", "CreaArchivodeNOI", "Error al abrir NOI : " + ERROR());
     return true;  // the run goes on; nothing can be written
   }
   noiAbierto = true;
-  W("NOI", "CreaArchivodeNOI", " Abri\xF3 NOI.DAT", 0);
-  W("NOI", "CreaArchivodeNOI", "Vaci\xF3 NOI.DAT", 0);
+  W("NOI", "CreaArchivodeNOI", " Abrió NOI.DAT"_t, 0);
+  W("NOI", "CreaArchivodeNOI", "Vació NOI.DAT"_t, 0);
   return true;
 }
 

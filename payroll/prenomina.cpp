@@ -14,6 +14,7 @@
 #include "runtime/ui/event.h"
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -39,7 +40,13 @@ void joinEmployee() {
   LOC_NOMBRE = s;
 }
 
-enum : int { L_SHEET = 1, L_TAB, L_LIST, L_INSERT, L_CHANGE, L_DELETE, L_CLOSE };
+enum : int { L_SHEET = 1,
+             L_TAB,
+             L_LIST,
+             L_INSERT,
+             L_CHANGE,
+             L_DELETE,
+             L_CLOSE };
 
 struct Col {
   const char* header;
@@ -80,33 +87,88 @@ void addColumns(ControlDef& list, BrowseDecl& d) {
   }
   for (int i = 1; i <= 5; ++i) {
     const int back = i % 2 ? kPink : kGrey;
-    list.column("Excepcion", "@s4", 20, Align::Left).columnColors(kNoColor, back)
-        .column("Monto", "@n6.2b", 30, Align::Right).columnColors(kNoColor, back);
-    d.computed("Excepcion", "@s4", [i] { return PRE.EXCEPCION[static_cast<std::size_t>(i)].str(); }, 20);
+    list.column("Excepcion", "@s4", 20, Align::Left).columnColors(kNoColor, back).column("Monto", "@n6.2b", 30, Align::Right).columnColors(kNoColor, back);
+    d.computed(
+        "Excepcion", "@s4", [i] { return PRE.EXCEPCION[static_cast<std::size_t>(i)].str(); }, 20);
     // The amount is a count: its picture shows it with two decimals (3 shows 3.00).
-    d.computed("Monto", "@n6.2b", [i] { return std::to_string(PRE.MONTO[static_cast<std::size_t>(i)]); }, 30);
+    d.computed(
+        "Monto", "@n6.2b", [i] { return std::to_string(PRE.MONTO[static_cast<std::size_t>(i)]); }, 30);
   }
   list.column("Loc : Nombre", "@s30", 120, Align::Left).columnColors(kNoColor, kPink);
-  d.computed("Loc : Nombre", "@s30", [] { return LOC_NOMBRE.str(); }, 120);
+  d.computed(
+      "Loc : Nombre", "@s30", [] { return LOC_NOMBRE.str(); }, 120);
 }
 
 // ---- the correction form ----------------------------------------------------------------------
 
 enum : int {
-  F_SHEET = 1, F_GENERAL, F_EXCEPCIONES, G_DIAS, G_RETARDOS, G_JORNADA, G_TRABAJADO, G_EXTRA,
-  TDIATRABAJO, TFINDESEMANA, TFERIADO, TDIAS, TRETARDO, TTRETARDO, TANTICIPO, TTANTICIPO, TINCOMPLETO,
-  TJORNADAHRA, TJORNADAMIN, TTRABHRA, TTRABMIN, TEXTRAHRA, TEXTRAMIN, EMP_, NOMBRE,
-  EXCEPCION1 = 60, MONTO1 = 70, OK = 80, CANCEL, PROMPTS = 100,
+  F_SHEET = 1,
+  F_GENERAL,
+  F_EXCEPCIONES,
+  G_DIAS,
+  G_RETARDOS,
+  G_JORNADA,
+  G_TRABAJADO,
+  G_EXTRA,
+  TDIATRABAJO,
+  TFINDESEMANA,
+  TFERIADO,
+  TDIAS,
+  TRETARDO,
+  TTRETARDO,
+  TANTICIPO,
+  TTANTICIPO,
+  TINCOMPLETO,
+  TJORNADAHRA,
+  TJORNADAMIN,
+  TTRABHRA,
+  TTRABMIN,
+  TEXTRAHRA,
+  TEXTRAMIN,
+  EMP_,
+  NOMBRE,
+  EXCEPCION1 = 60,
+  MONTO1 = 70,
+  OK = 80,
+  CANCEL,
+  PROMPTS = 100,
 };
 
 // ---- the plain form ---------------------------------------------------------------------------
 
 enum : int {
-  P_SHEET = 1, P_TAB1, P_TAB2, P_TAB3,
-  P_EMP, P_TDIATRABAJO, P_TTDIATRABAJO, P_TFINDESEMANA, P_TTFINDESEMANA, P_TFERIADO, P_TTFERIADO, P_TDIAS,
-  P_TTDIAS, P_TFALTA, P_TTFALTA, P_TRETARDO, P_TTRETARDO, P_TANTICIPO, P_TTANTICIPO, P_TINCOMPLETO,
-  P_TJORNADAHRA, P_TJORNADAMIN, P_TTRABHRA, P_TTRABMIN, P_TEXTRAHRA, P_TEXTRAMIN, P_TRIHRA, P_TRIMIN,
-  P_OK = 80, P_CANCEL, P_HELP, P_PROMPTS = 100,
+  P_SHEET = 1,
+  P_TAB1,
+  P_TAB2,
+  P_TAB3,
+  P_EMP,
+  P_TDIATRABAJO,
+  P_TTDIATRABAJO,
+  P_TFINDESEMANA,
+  P_TTFINDESEMANA,
+  P_TFERIADO,
+  P_TTFERIADO,
+  P_TDIAS,
+  P_TTDIAS,
+  P_TFALTA,
+  P_TTFALTA,
+  P_TRETARDO,
+  P_TTRETARDO,
+  P_TANTICIPO,
+  P_TTANTICIPO,
+  P_TINCOMPLETO,
+  P_TJORNADAHRA,
+  P_TJORNADAMIN,
+  P_TTRABHRA,
+  P_TTRABMIN,
+  P_TEXTRAHRA,
+  P_TEXTRAMIN,
+  P_TRIHRA,
+  P_TRIMIN,
+  P_OK = 80,
+  P_CANCEL,
+  P_HELP,
+  P_PROMPTS = 100,
 };
 
 // Adds "prompt" and its entry or spin box to a tab, one line each; a spin box counts in steps of 1
@@ -137,7 +199,7 @@ void BROWSEPRENOMINA() {
   WindowDef def = ui::window("Listado de la PRE-NOMINA", {0, 0, 460, 220})
                       .resizable()
                       .add(ui::sheet(L_SHEET, {4, 4, 452, 192}).named("CurrentTab"))
-                      .add(ui::tab(L_TAB, "Pre-N\xF3mina").in(L_SHEET));
+                      .add(ui::tab(L_TAB, "Pre-Nómina"_t).in(L_SHEET));
   ControlDef list = ui::list(L_LIST, {8, 20, 444, 150}).named("List").tip("Browsing Records");
   BrowseDecl& d = w.list;
   addColumns(list, d);
@@ -147,12 +209,11 @@ void BROWSEPRENOMINA() {
       .add(ui::button(L_DELETE, "&Borrar", {106, 176, 45, 14}).named("Delete").hidden())
       .add(ui::button(L_CLOSE, "", {411, 200, 45, 14}).named("Close").icon("Exit.ico"));
   w.window = std::move(def);
-  w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .close = L_CLOSE,
-           .sheet = L_SHEET};
+  w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .close = L_CLOSE, .sheet = L_SHEET};
   d.file = &files::PRENOM;
   d.used = &PRENOM_USED;
   d.lookups = {{&files::EMPLEADO, &EMPLEADO_USED}};
-  d.sort("Pre-N\xF3mina", PRE_KEYEMP, BrowseStops::Numeric, BrowseLocator::Step);
+  d.sort("Pre-Nómina"_t, PRE_KEYEMP, BrowseStops::Numeric, BrowseLocator::Step);
   d.validate = [] {
     joinEmployee();
     return RecordAccepted;
@@ -211,8 +272,7 @@ void UPDATEPRENOMINA() {
     g.add("TTiempo Extra Hra:", TEXTRAHRA, "@N3B", true, PRE.TTIEMPOEXTRAHRA, "PRE:TTIEMPOEXTRAHRA");
     g.add("TTiempo Extra Min:", TEXTRAMIN, "@p:##pb", true, PRE.TTIEMPOEXTRAMIN, "PRE:TTIEMPOEXTRAMIN");
     def.add(ui::entry(EMP_, "@N9", {10, 164, 44, 10}).named("PRE:EMP").in(F_GENERAL).use(PRE.EMP));
-    def.add(ui::string(NOMBRE, "", {60, 164, 124, 10}).named("LOC:NOMBRE").in(F_GENERAL).picture("@s30")
-                .use(LOC_NOMBRE));
+    def.add(ui::string(NOMBRE, "", {60, 164, 124, 10}).named("LOC:NOMBRE").in(F_GENERAL).picture("@s30").use(LOC_NOMBRE));
     Lines x{def, F_EXCEPCIONES, PROMPTS + 40};
     x.promptWidth = 40;
     for (std::size_t i = 1; i <= 5; ++i) {

@@ -11,6 +11,7 @@
 #include "runtime/core/error.h"
 #include "runtime/files/indexed.h"
 #include "runtime/report/font.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -64,12 +65,12 @@ ReportDef preNominaLayout(PreNomina& P) {
   // Line 2: registration, payroll type, the title, the second address line.
   h.add(rpt::text("Registro Patronal:", {0, 190, 1000, 160}).setFont(head))
       .add(rpt::field("@s12", {1050, 190, 800, 160}).use(P.REGISTROPATRONAL).setFont(head).named("GEN:REGISTROPATRONAL"))
-      .add(rpt::text("Tipo de N\xF3mina", {1900, 190, 980, 160}).setFont(head))
+      .add(rpt::text("Tipo de Nómina"_t, {1900, 190, 980, 160}).setFont(head))
       .add(rpt::field("@s10", {2900, 190, 700, 160}).use(P.TIPODENOMINA).setFont(head).named("GEN:TIPODENOMINA"))
-      .add(rpt::text("Reporte de Pre-N\xF3mina", {3650, 170, 2400, 220}).size(11).bold().centered().named("TITLE"))
+      .add(rpt::text("Reporte de Pre-Nómina"_t, {3650, 170, 2400, 220}).size(11).bold().centered().named("TITLE"))
       .add(rpt::field("@s60", {6100, 190, 4300, 160}).use(P.DIR2).setFont(head).named("GLO:DIR2"));
   // Line 3: the period, city and state.
-  h.add(rpt::text("Per\xEDodo  DE:", {0, 400, 720, 160}).setFont(head))
+  h.add(rpt::text("Período  DE:"_t, {0, 400, 720, 160}).setFont(head))
       .add(rpt::field("@d5", {740, 400, 550, 160}).use(P.FECINI).setFont(head).named("GLO:FECINI"))
       .add(rpt::text("A: ", {1320, 400, 200, 160}).setFont(head))
       .add(rpt::field("@d5", {1520, 400, 550, 160}).use(P.FECFIN).setFont(head).named("GLO:FECFIN"))
@@ -153,7 +154,7 @@ ReportDef preNominaLayout(PreNomina& P) {
                    .add(rpt::field("@s60", {kWidth - 3500, 120, 3200, 160}).use(P.RESPONSABLE).centered().named("GEN:RESPONSABLE"))
                    .add(rpt::hline(kWidth - 3500, 300, 3200).width(8))
                    .add(rpt::text("Responsable", {kWidth - 3500, 320, 3200, 160}).centered())
-                   .add(rpt::pageNumber("@pP\xE1gina <<<#p", {0, 540, kWidth, 160}).right().named("PAGINA"));
+                   .add(rpt::pageNumber("@pPágina <<<#p"_t, {0, 540, kWidth, 160}).right().named("PAGINA"));
   return def;
 }
 
@@ -188,7 +189,7 @@ void REPORTPRENOMINA() {
   m.fileLabel = "PRENOM";
   m.file = &files::PRENOM;  // record order: progress in bytes
   m.recordsPerCycle = 1000;
-  m.title = "Reporte de Pre-N\xF3mina";
+  m.title = "Reporte de Pre-Nómina"_t;
   m.layout = preNominaLayout(*P);
   m.openFiles = [&] {
     empleado = countIntoFile(files::EMPLEADO, EMPLEADO_USED);

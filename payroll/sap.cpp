@@ -21,6 +21,7 @@
 #include "runtime/ui/boxes.h"
 #include "shell/log.h"
 #include "shell/procedures.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -97,7 +98,7 @@ bool ArchivoSap::CREAARCHIVODESAP() {
     MESSAGE("No existe el directorio de Data. " + dat);
     return false;
   }
-  W(proceso(), "CreaArchivodeSAP", " Crear\xE1 archivo : " + dat + "\\" + nombre_, 0);
+  W(proceso(), "CreaArchivodeSAP", " Creará archivo : "_t + dat + "\\" + nombre_, 0);
   GLO.STATUS = "OK";
   SAP.LF = "\n";
   if (!archivo_.open(joinProgramPath(carpeta, nombre_))) {
@@ -105,8 +106,8 @@ bool ArchivoSap::CREAARCHIVODESAP() {
     return true;  // the pass goes on; nothing can be written
   }
   abierto_ = true;
-  W(proceso(), "CreaArchivodeSAP", std::string(" Abri\xF3 ") + nombre_, 0);
-  W(proceso(), "CreaArchivodeSAP", std::string("Vaci\xF3 ") + nombre_, 0);
+  W(proceso(), "CreaArchivodeSAP", std::string(" Abrió "_t) + nombre_, 0);
+  W(proceso(), "CreaArchivodeSAP", std::string("Vació "_t) + nombre_, 0);
   return true;
 }
 

@@ -48,7 +48,9 @@ std::vector<files::DbfColumn> retardosColumns() {
 
 namespace {
 
-enum class Clase { Faltas, Retardos, TiempoExtra };
+enum class Clase { Faltas,
+                   Retardos,
+                   TiempoExtra };
 
 // What each of the three reports says and keeps.
 struct Reporte {

@@ -18,14 +18,14 @@ namespace tq {
 // parameter window changes it for that run only), so two card reports on two threads never mix
 // each other's columns.
 struct TarjetasParametros {
-  String<150> LEYENDA;          // IndicacionLegal: the declaration at the foot of each card
-  String<1> CONTE;              // ConTE: "S" prints the overtime column
-  String<1> CONHT;              // ConHT: "S" prints the worked-time column
-  String<8> TITFDH;             // TitFdH: title over the out-of-schedule punches
-  String<1> CONJORNADA;         // ConJornada: "S" prints the shift-length column
-  String<12> TITAUSENTE;        // TitAusente: the text of a day of absence
-  String<1> CONMOVIMIENTOSFH;   // ConMovimientosFH: "S" prints the punches and their differences
-  String<1> CONNOMBREYFIRMA;    // ConNombreyFirma: read and logged only
+  String<150> LEYENDA;         // IndicacionLegal: the declaration at the foot of each card
+  String<1> CONTE;             // ConTE: "S" prints the overtime column
+  String<1> CONHT;             // ConHT: "S" prints the worked-time column
+  String<8> TITFDH;            // TitFdH: title over the out-of-schedule punches
+  String<1> CONJORNADA;        // ConJornada: "S" prints the shift-length column
+  String<12> TITAUSENTE;       // TitAusente: the text of a day of absence
+  String<1> CONMOVIMIENTOSFH;  // ConMovimientosFH: "S" prints the punches and their differences
+  String<1> CONNOMBREYFIRMA;   // ConNombreyFirma: read and logged only
 };
 
 // The legal text when the INI file has none.

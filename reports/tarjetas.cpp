@@ -19,6 +19,7 @@
 #include "runtime/ui/window.h"
 #include "shell/log.h"
 #include "shell/procedures.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -52,14 +53,14 @@ TarjetasParametros LEEORTAVELINI() {
 std::vector<files::DbfColumn> tarjetasColumns() {
   using C = files::DbfColumn;
   return {C::numeric("EMPLEADO", 10), C::character("NOMBRE", 40), C::character("FECHA", 10),
-          C::character("ENTRA", 10),  C::character("SALE", 10),    C::character("ENTRADA", 10),
+          C::character("ENTRA", 10), C::character("SALE", 10), C::character("ENTRADA", 10),
           C::character("SALIDA", 10), C::character("HORARIO", 20), C::character("EXCEP", 20),
           C::character("RETARDO", 6), C::character("ANTICIPO", 6), C::character("Falta", 1),
           C::character("TPOEXTRA", 6), C::character("TPOTRAB", 6), C::character("Inv1", 10),
-          C::character("Inv2", 10),   C::character("Dif1", 10),    C::character("Inv3", 10),
-          C::character("Inv4", 10),   C::character("Dif2", 10),    C::character("Inv5", 10),
-          C::character("Inv6", 10),   C::character("Dif3", 10),    C::character("Inv7", 10),
-          C::character("Inv8", 10),   C::character("Dif4", 10),    C::character("DEPTO", 30)};
+          C::character("Inv2", 10), C::character("Dif1", 10), C::character("Inv3", 10),
+          C::character("Inv4", 10), C::character("Dif2", 10), C::character("Inv5", 10),
+          C::character("Inv6", 10), C::character("Dif3", 10), C::character("Inv7", 10),
+          C::character("Inv8", 10), C::character("Dif4", 10), C::character("DEPTO", 30)};
 }
 
 namespace {
@@ -128,7 +129,7 @@ bool askParameters(CardRun& run) {
           .centered()
           .add(ui::prompt(PRM_FECINI_PROMPT, "Fecha de Inicio:", {10, 10, 70, 10}))
           .add(ui::string(PRM_FECINI, "", {85, 10, 60, 10}).picture("@D5").use(fecini).named("GLO:FECINI"))
-          .add(ui::prompt(PRM_FECFIN_PROMPT, "Fecha de T\xE9rmino", {10, 24, 70, 10}))
+          .add(ui::prompt(PRM_FECFIN_PROMPT, "Fecha de Término"_t, {10, 24, 70, 10}))
           .add(ui::string(PRM_FECFIN, "", {85, 24, 60, 10}).picture("@D5").use(fecfin).named("GLO:FECFIN"))
           .add(ui::prompt(PRM_EMPINI_PROMPT, "Emleado Inicial", {10, 42, 70, 10}))
           .add(ui::entry(PRM_EMPINI, "@s20", {85, 42, 90, 11}).use(empini).named("EMPINI"))
@@ -313,7 +314,7 @@ CardLayout cardLayout(CardRun& run) {
   def.details.push_back(detailBand(run, "DETAILSHADED", true));
   def.details.push_back(restBand(run, "RESTO", false));
   def.details.push_back(restBand(run, "RESTOSHADED", true));
-  def.footer = rpt::band(250).add(rpt::pageNumber("@pP\xE1gina <<<#p", {0, 80, kWidth, 150}).size(8).right());
+  def.footer = rpt::band(250).add(rpt::pageNumber("@pPágina <<<#p"_t, {0, 80, kWidth, 150}).size(8).right());
   return L;
 }
 

@@ -56,9 +56,9 @@ WindowDef APPFRAME();
 // What one menu item or tool-bar button does; the frame dispatches through this table.
 struct FrameAction {
   int control;
-  void (*procedure)();     // nullptr: nothing happens
-  std::size_t stack = 0;   // not 0: started on a thread of its own with this stack hint
-  const char* name = "";   // the procedure's name, for its thread
+  void (*procedure)();    // nullptr: nothing happens
+  std::size_t stack = 0;  // not 0: started on a thread of its own with this stack hint
+  const char* name = "";  // the procedure's name, for its thread
 };
 const FrameAction* frameAction(int control);
 

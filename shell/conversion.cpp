@@ -28,7 +28,8 @@ std::string trim(std::string_view s) {
 
 std::string errorcodeText() { return std::to_string(ERRORCODE()) + ERROR(); }
 
-enum { CONVERT_PROMPT = 1, CONVERT_COUNT = 2 };
+enum { CONVERT_PROMPT = 1,
+       CONVERT_COUNT = 2 };
 
 WindowDef CONVERTWINDOW(LONG& COUNT) {
   return ui::window("Actualizando el archivo de Empleados", {0, 0, 160, 30})

@@ -12,6 +12,7 @@
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
 #include "shell/images.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -33,10 +34,10 @@ struct Person {
 };
 
 const Person kStaff[] = {
-    {101, "GARC\xCD" "A", "L\xD3PEZ", "MAR\xCD" "A ELENA", "ADMINISTRACION", "F"},
-    {102, "HERN\xC1NDEZ", "RUIZ", "JOS\xC9 LUIS", "PRODUCCION", "M"},
-    {103, "MART\xCDNEZ", "SOTO", "ANA SOF\xCD" "A", "PRODUCCION", "F"},
-    {104, "P\xC9REZ", "VARGAS", "JUAN CARLOS", "ALMACEN", "M"},
+    {101, "GARCÍA"_t, "LÓPEZ"_t, "MARÍA ELENA"_t, "ADMINISTRACION", "F"},
+    {102, "HERNÁNDEZ"_t, "RUIZ", "JOSÉ LUIS"_t, "PRODUCCION", "M"},
+    {103, "MARTÍNEZ"_t, "SOTO", "ANA SOFÍA"_t, "PRODUCCION", "F"},
+    {104, "PÉREZ"_t, "VARGAS", "JUAN CARLOS", "ALMACEN", "M"},
 };
 
 // The week of the sample exports: Monday 3 to Friday 7 June 2024.
@@ -52,9 +53,9 @@ std::string shortName(const Person& p) { return std::string(p.nombres) + " " + p
 
 std::vector<std::string> resumenCsv() {
   std::vector<std::string> lines = {
-      "No-AC.;Nombre;Fecha;TablaHoraria;Laborando;No Laborando;Checar/Entrada;Checar/Salida;Normal;"
-      "Tiempo Real;Tarde;Temprano;Ausente;OT Time;Jornada Trabajada;Excepci\xF3n;Debe C/Entrada;"
-      "Debe C/Salida;Departamento;ND\xED" "as;Fin de Semana;Feriado;ATT_Time;ND\xED" "as_OT;FinSem_OT;Feriado_OT"};
+      "No-AC.;Nombre;Fecha;TablaHoraria;Laborando;No Laborando;Checar/Entrada;Checar/Salida;Normal;"_t
+      "Tiempo Real;Tarde;Temprano;Ausente;OT Time;Jornada Trabajada;Excepción;Debe C/Entrada;"_t
+      "Debe C/Salida;Departamento;NDías;Fin de Semana;Feriado;ATT_Time;NDías_OT;FinSem_OT;Feriado_OT"_t};
   for (const Person& p : kStaff) {
     for (int i = 0; i < kDays; ++i) {
       const int d = kFirstDay + i;
@@ -75,7 +76,7 @@ std::vector<std::string> resumenCsv() {
 }
 
 std::vector<std::string> checadasCsv() {
-  std::vector<std::string> lines = {"No-AC.;Nombre;Hora;Estado;Nuevo Estado;Excepci\xF3n;Operaci\xF3n"};
+  std::vector<std::string> lines = {"No-AC.;Nombre;Hora;Estado;Nuevo Estado;Excepción;Operación"_t};
   for (const Person& p : kStaff) {
     for (int i = 0; i < kDays; ++i) {
       const int d = kFirstDay + i;
@@ -125,11 +126,11 @@ bool writeCompany(std::string& error) {
   GEN.DIR1 = "AV. REFORMA 100, COL. CENTRO";
   GEN.DIR2 = "ENTRE CALLE 5 Y CALLE 7";
   GEN.CP = "06000";
-  GEN.CIUDAD = "CIUDAD DE M\xC9XICO";
+  GEN.CIUDAD = "CIUDAD DE MÉXICO"_t;
   GEN.ESTADO = "CDMX";
   GEN.FECINI = DATE(kMonth, kFirstDay, kYear);
   GEN.FECFIN = DATE(kMonth, kFirstDay + kDays - 1, kYear);
-  GEN.AUTORIZA = "LIC. ROBERTO D\xCD" "AZ";
+  GEN.AUTORIZA = "LIC. ROBERTO DÍAZ"_t;
   GEN.RESPONSABLE = "C.P. LAURA MEDINA";
   files::ADD(files::GENERALES);
   const bool ok = ERRORCODE() == NoError;

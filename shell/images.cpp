@@ -69,8 +69,7 @@ class Picture {
 };
 
 const std::vector<std::pair<char, std::string>> kPalette = {
-    {'k', "#202020"}, {'w', "#FFFFFF"}, {'b', "#2F6DB5"}, {'l', "#A9C8EC"}, {'r', "#C8362E"},
-    {'g', "#3C9A4A"}, {'y', "#F2C230"}, {'s', "#E9B98F"}, {'m', "#8A8A8A"}};
+    {'k', "#202020"}, {'w', "#FFFFFF"}, {'b', "#2F6DB5"}, {'l', "#A9C8EC"}, {'r', "#C8362E"}, {'g', "#3C9A4A"}, {'y', "#F2C230"}, {'s', "#E9B98F"}, {'m', "#8A8A8A"}};
 
 // A clock face: the program's own sign.
 std::string clockIcon() {

@@ -20,6 +20,7 @@
 #include "shell/procedures.h"
 #include "shell/tools.h"
 #include "shell/version.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
@@ -66,7 +67,7 @@ WindowDef APPFRAME() {
   };
   def.add(icon(BUTTON7, "BUTTON7", "Persona.JPG", "TARJETAS de asistencia"));
   def.add(icon(BUTTON11, "BUTTON11", "tarjetas.JPG", "LISTADO de asistencia"));
-  def.add(icon(BUTTON7_2, "BUTTON7:2", "RepRes.JPG", "Pre-N\xF3mina"));
+  def.add(icon(BUTTON7_2, "BUTTON7:2", "RepRes.JPG", "Pre-Nómina"_t));
   def.add(text(BUTTON12, "BUTTON12", "Registro", 36));
   def.add(text(BUTTON9_2, "BUTTON9:2", "NOI", 24));
   def.add(icon(BUTTON4, "BUTTON4", "Resumen.JPG", "CONSULTA detalle de Asistencia"));
@@ -189,7 +190,7 @@ bool ABREARCHIVOS() {
         "Se ACTUALIZO el archivo de Empleado: " + CLIP(GLO.EMPLEADO.str()) + " " + CLIP(ERROR()), 2);
       break;
     case LayoutChangedErr:
-      STOP("Convertir de versi\xF3n anterior a nueva");
+      STOP("Convertir de versión anterior a nueva"_t);
       files::CLOSE(files::GENERALES);
       CONVIERTEANUEVAVERSION();
       return false;
@@ -216,7 +217,7 @@ bool readCompany() {
   const std::string readError = CLIP(ERROR());
   if (ERRORCODE() != NoError && ERRORCODE() != RecordNotAvailableErr) {
     W("Main", "Inicia",
-      "El archivo de la empresa est\xE1 da\xF1" "ado o fue modificado fuera del programa: " +
+      "El archivo de la empresa está dañado o fue modificado fuera del programa: "_t +
           CLIP(GLO.GENERALES.str()) + " " + readError,
       2);
     GEN = GENERALES_RECORD{};
@@ -288,7 +289,7 @@ void MAIN() {
   setLogPath(GLO.LOG.str());
   logHead();
   if (const std::string why = INIPROBLEM(kIni); !why.empty())
-    W("Main", "Inicia", "No se pudo leer " + std::string(kIni) + " (" + why + "): se usan los valores por omisi\xF3n", 0);
+    W("Main", "Inicia", "No se pudo leer " + std::string(kIni) + " (" + why + "): se usan los valores por omisión"_t, 0);
   if (!ABREARCHIVOS()) return;
   if (!readCompany()) return;
   POLEO();

@@ -12,9 +12,9 @@
 namespace tq {
 
 struct MenuButton {
-  std::string text;         // "Bitácora"; empty for the exit button
+  std::string text;          // "Bitácora"; empty for the exit button
   void (*call)() = nullptr;  // nullptr: the exit button (closes the window)
-  std::string image;        // the program's picture beside the text ("att.GIF"); empty: none
+  std::string image;         // the program's picture beside the text ("att.GIF"); empty: none
 };
 
 // The buttons in their order in the window, the exit button among them where it stands.
@@ -27,7 +27,8 @@ struct MenuWindowDecl {
 inline MenuButton exitButton() { return {}; }
 
 // Control numbers: the buttons are MENUWINDOW_FIRSTBUTTON + their index.
-enum : int { MENUWINDOW_SALIR = 1, MENUWINDOW_FIRSTBUTTON = 10 };
+enum : int { MENUWINDOW_SALIR = 1,
+             MENUWINDOW_FIRSTBUTTON = 10 };
 
 // The window structure of a menu window (tests read it).
 WindowDef menuWindowStructure(const MenuWindowDecl& decl);

@@ -13,18 +13,19 @@
 #include "shell/log.h"
 #include "shell/procedures.h"
 #include "shell/version.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 
-const char* const INICIA_SISTEMA_PREGUNTA = "\xBF" "Desea iniciar el sistema?";
+const char* const INICIA_SISTEMA_PREGUNTA = "¿Desea iniciar el sistema?"_t;
 
 // ---- the menus -------------------------------------------------------------------------------
 
 MenuWindowDecl toolsDecl() {
   return {"H E R R A M I E N T A S",
-          {{"Bit\xE1" "cora", MUESTRABITACORA},
+          {{"Bitácora"_t, MUESTRABITACORA},
            {"Archivo INI", MUESTRAINI},
-           {"Exportaci\xF3n / Importaci\xF3n", TOOLS_IMPORTA_EXPORTA},
+           {"Exportación / Importación"_t, TOOLS_IMPORTA_EXPORTA},
            {"Mantenimiento de Archivos", TOOLS_ARCHIVOS},
            {"P r o c e s o s", TOOLS_PROCESOS},
            exitButton()}};
@@ -105,7 +106,7 @@ void INICIASISTEMA(std::string_view ARCHIVO) {
     if (!startEmpty(files::EMPLEADO))
       MESSAGE("Error al Borrar EMPLEADO. " + CLIP(ERROR()));
     else
-      W("IniciaSistema", "Process Code", "La informaci\xF3n del archivo de: EMPLEADO ha sido borrada", 2);
+      W("IniciaSistema", "Process Code", "La información del archivo de: EMPLEADO ha sido borrada"_t, 2);
   } else if (archivo == INICIA_SISTEMA_PREGUNTA) {
     struct Target {
       const char* label;
@@ -117,9 +118,9 @@ void INICIASISTEMA(std::string_view ARCHIVO) {
       if (!startEmpty(*t.file))
         MESSAGE(std::string("Error al Borrar ") + t.label + ". " + CLIP(ERROR()));
       else
-        W("IniciaSistema", "Process Code", std::string("La informaci\xF3n del archivo de: ") + t.label + " se ha INICIADO", 0);
+        W("IniciaSistema", "Process Code", std::string("La información del archivo de: "_t) + t.label + " se ha INICIADO", 0);
     }
-    W("IniciaSistema", "Process Code", "Se ha INICIADO la informaci\xF3n del sistema de PRE-Nomina", 2);
+    W("IniciaSistema", "Process Code", "Se ha INICIADO la información del sistema de PRE-Nomina"_t, 2);
   }
   W("IniciaSistema", "TERMINA", " ", 0);
 }
@@ -147,8 +148,8 @@ WindowDef splashWindow() {
       .icon(programImage("clock.ico"))
       .add(ui::image(SPLASH_IMAGE, programImage("splash.JPG"), {10, 10, 64, 64}))
       .add(ui::string(SPLASH_PRODUCTO, PRODUCT_NAME, {84, 12, 110, 12}).named("PRODUCTO"))
-      .add(ui::string(SPLASH_VERSION, std::string("Versi\xF3n ") + PRODUCT_VERSION, {84, 26, 110, 10}).named("VERSION"))
-      .add(ui::string(SPLASH_SISTEMAS, "Asistencia y pre-n\xF3mina para:", {84, 44, 110, 10}))
+      .add(ui::string(SPLASH_VERSION, std::string("Versión "_t) + PRODUCT_VERSION, {84, 26, 110, 10}).named("VERSION"))
+      .add(ui::string(SPLASH_SISTEMAS, "Asistencia y pre-nómina para:"_t, {84, 44, 110, 10}))
       .add(ui::string(SPLASH_NOI, "NOI", {90, 56, 100, 10}))
       .add(ui::string(SPLASH_SAP, "SAP", {90, 67, 100, 10}))
       .add(ui::string(SPLASH_NOMIPAQ, "NOMIPAQ", {90, 78, 100, 10}));

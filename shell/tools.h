@@ -24,7 +24,9 @@ MenuWindowDecl toolsImportaExportaDecl();
 // of the attendance run; any other text nothing.
 void INICIASISTEMA(std::string_view ARCHIVO);
 // Its confirmation window.
-enum : int { INICIASISTEMA_ARCHIVO = 1, INICIASISTEMA_OK, INICIASISTEMA_CANCEL };
+enum : int { INICIASISTEMA_ARCHIVO = 1,
+             INICIASISTEMA_OK,
+             INICIASISTEMA_CANCEL };
 WindowDef iniciaSistemaWindow();
 
 // The text of the "INICIA Sistema" button's call.
@@ -38,7 +40,13 @@ void MUESTRANOI();
 
 // The about box: closes by itself 20 seconds after it opens.
 void SPLASHVERSION();
-enum : int { SPLASH_IMAGE = 1, SPLASH_PRODUCTO, SPLASH_VERSION, SPLASH_SISTEMAS, SPLASH_NOI, SPLASH_SAP, SPLASH_NOMIPAQ };
+enum : int { SPLASH_IMAGE = 1,
+             SPLASH_PRODUCTO,
+             SPLASH_VERSION,
+             SPLASH_SISTEMAS,
+             SPLASH_NOI,
+             SPLASH_SAP,
+             SPLASH_NOMIPAQ };
 WindowDef splashWindow();
 
 }  // namespace tq

@@ -5,7 +5,7 @@
 
 namespace tq {
 
-constexpr Time TIME_HOUR = 360000;    // one hour as a span (no +1)
+constexpr Time TIME_HOUR = 360000;  // one hour as a span (no +1)
 constexpr Time TIME_MINUTE = 6000;
 constexpr Time TIME_SECOND = 100;
 

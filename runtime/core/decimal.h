@@ -17,9 +17,9 @@ class Dec {
  public:
   static constexpr int scale = 9;
   constexpr Dec() = default;
-  Dec(std::int64_t whole);  // NOLINT
+  Dec(std::int64_t whole);                                   // NOLINT
   Dec(int whole) : Dec(static_cast<std::int64_t>(whole)) {}  // NOLINT
-  static Dec fromUnits(Int128 units);  // units of 10^-scale
+  static Dec fromUnits(Int128 units);                        // units of 10^-scale
   // Parses "-12.345", " 7 ", "1,234.5" (groups ignored); anything else gives 0 and ok=false.
   static Dec parse(std::string_view text, bool* ok = nullptr);
   static Dec fromDouble(double v);  // rounded at `scale` decimals
@@ -62,12 +62,21 @@ class Decimal {
   static constexpr int digits = D;
   static constexpr int places = P;
   Decimal() = default;
-  Decimal(Dec v) { assign(v); }  // NOLINT
+  Decimal(Dec v) { assign(v); }                // NOLINT
   Decimal(std::int64_t v) { assign(Dec(v)); }  // NOLINT
-  Decimal(int v) { assign(Dec(v)); }  // NOLINT
-  Decimal& operator=(Dec v) { assign(v); return *this; }
-  Decimal& operator=(std::int64_t v) { assign(Dec(v)); return *this; }
-  Decimal& operator=(int v) { assign(Dec(v)); return *this; }
+  Decimal(int v) { assign(Dec(v)); }           // NOLINT
+  Decimal& operator=(Dec v) {
+    assign(v);
+    return *this;
+  }
+  Decimal& operator=(std::int64_t v) {
+    assign(Dec(v));
+    return *this;
+  }
+  Decimal& operator=(int v) {
+    assign(Dec(v));
+    return *this;
+  }
   operator Dec() const { return Dec::fromUnits(static_cast<Int128>(raw_) * pow10(Dec::scale - P)); }  // NOLINT
   // The value as a count of 10^-P units (what the packed form stores).
   std::int64_t raw() const { return raw_; }

@@ -10,8 +10,18 @@
 namespace tq {
 
 namespace {
-enum class Tok { Lit, Day, Month, Year2, Year4, Hour, Minute, Second, Marker };
-enum class Pad { Zero, Blank, None };
+enum class Tok { Lit,
+                 Day,
+                 Month,
+                 Year2,
+                 Year4,
+                 Hour,
+                 Minute,
+                 Second,
+                 Marker };
+enum class Pad { Zero,
+                 Blank,
+                 None };
 struct Field {
   Tok tok = Tok::Lit;
   Pad pad = Pad::Zero;
@@ -89,7 +99,10 @@ void addFields(Spec& s, std::string_view form) {
       case 'd': f.tok = Tok::Day; break;
       case 'y': f.tok = Tok::Year2; break;
       case 'Y': f.tok = Tok::Year4; break;
-      case 'h': f.tok = Tok::Hour; f.pad = Pad::Blank; break;
+      case 'h':
+        f.tok = Tok::Hour;
+        f.pad = Pad::Blank;
+        break;
       case 'n': f.tok = Tok::Minute; break;
       case 's': f.tok = Tok::Second; break;
       case 'X': f.tok = Tok::Marker; break;
@@ -177,8 +190,7 @@ bool parseDate(Spec& s, std::string_view r) {
   int form = 0;
   if (!readNumber(r, i, 99, &form)) return false;
   static const std::unordered_map<int, const char*> forms = {
-      {1, "m/d/y"}, {2, "m/d/Y"}, {5, "d/m/y"}, {6, "d/m/Y"}, {9, "y/m/d"}, {10, "Y/m/d"},
-      {11, "ymd"}, {12, "Ymd"}, {13, "m/y"}, {14, "m/Y"}, {15, "y/m"}, {16, "Y/m"}};
+      {1, "m/d/y"}, {2, "m/d/Y"}, {5, "d/m/y"}, {6, "d/m/Y"}, {9, "y/m/d"}, {10, "Y/m/d"}, {11, "ymd"}, {12, "Ymd"}, {13, "m/y"}, {14, "m/Y"}, {15, "y/m"}, {16, "Y/m"}};
   char sep = '/';
   if (i < r.size() && (r[i] == '.' || r[i] == '-' || r[i] == ',' || r[i] == '_')) {
     sep = r[i] == '_' ? ' ' : r[i];
@@ -247,10 +259,22 @@ std::shared_ptr<const Spec> parseSpec(std::string_view pic) {
         s->kind = Kind::String;
         break;
       }
-      case 'N': good = parseNumber(*s, r); s->kind = Kind::Number; break;
-      case 'P': good = parsePattern(*s, r); s->kind = Kind::Pattern; break;
-      case 'D': good = parseDate(*s, r); s->kind = Kind::Date; break;
-      case 'T': good = parseTime(*s, r); s->kind = Kind::Time; break;
+      case 'N':
+        good = parseNumber(*s, r);
+        s->kind = Kind::Number;
+        break;
+      case 'P':
+        good = parsePattern(*s, r);
+        s->kind = Kind::Pattern;
+        break;
+      case 'D':
+        good = parseDate(*s, r);
+        s->kind = Kind::Date;
+        break;
+      case 'T':
+        good = parseTime(*s, r);
+        s->kind = Kind::Time;
+        break;
       default: break;
     }
     if (good) return s;
@@ -450,7 +474,8 @@ Dec deformatDate(const Spec& s, std::string_view text, bool* ok) {
   if (groups.size() == 1 && order.size() >= 2) {
     // Digits only: two for each part, the year in two or four.
     std::string g = groups[0];
-    std::size_t yearLen = g.size() == order.size() * 2 ? 2 : g.size() == order.size() * 2 + 2 ? 4 : 0;
+    std::size_t yearLen = g.size() == order.size() * 2 ? 2 : g.size() == order.size() * 2 + 2 ? 4
+                                                                                              : 0;
     if (!yearLen) return Dec();
     groups.clear();
     std::size_t at = 0;

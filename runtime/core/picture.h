@@ -37,14 +37,19 @@ namespace tq {
 
 class Picture {
  public:
-  enum class Kind { String, Number, Pattern, Date, Time, Invalid };
+  enum class Kind { String,
+                    Number,
+                    Pattern,
+                    Date,
+                    Time,
+                    Invalid };
   // Parses a picture; a text that is no picture gives Kind::Invalid, which formats as @S of the value.
   static Picture parse(std::string_view pic);
   Kind kind() const;
   // The width of the formatted text.
   int width() const;
 
-  std::string format(Dec value) const;          // @N, @P, @D (day number), @T (time value)
+  std::string format(Dec value) const;              // @N, @P, @D (day number), @T (time value)
   std::string format(std::string_view text) const;  // @S; other kinds read the text as a number
   // Reads back what a user typed; ok=false when the text does not fit the picture.
   Dec deformat(std::string_view text, bool* ok = nullptr) const;

@@ -8,10 +8,10 @@
 
 namespace tq {
 
-std::string CLIP(std::string_view s);               // without trailing blanks
-std::string LEFT(std::string_view s);               // leading blanks moved to the end, same length
-std::string LEFT(std::string_view s, std::size_t n); // the same, cut or padded to n
-std::string RIGHT(std::string_view s);              // trailing blanks moved to the front
+std::string CLIP(std::string_view s);                 // without trailing blanks
+std::string LEFT(std::string_view s);                 // leading blanks moved to the end, same length
+std::string LEFT(std::string_view s, std::size_t n);  // the same, cut or padded to n
+std::string RIGHT(std::string_view s);                // trailing blanks moved to the front
 std::string RIGHT(std::string_view s, std::size_t n);
 std::string CENTER(std::string_view s, std::size_t n);
 std::string SUB(std::string_view s, long start, long length);  // out-of-range parts are empty

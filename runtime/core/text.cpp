@@ -117,9 +117,12 @@ std::string fromUtf8(std::string_view s) {
       ++i;
       continue;
     }
-    int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+    int len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0            ? 3
+                                       : c >= 0xC2 && c <= 0xDF ? 2
+                                                                : 0;
     if (c > 0xF4) len = 0;
-    std::uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    std::uint32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F)
+                                                        : (c & 0x07);
     bool good = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
     for (int k = 1; good && k < len; ++k) {
       unsigned char cc = ub(s[i + static_cast<std::size_t>(k)]);

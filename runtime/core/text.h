@@ -31,13 +31,22 @@ class String {
   static constexpr std::size_t capacity = N;
   String() { std::memset(b_, ' ', N); }
   String(std::string_view s) { assign(s); }  // NOLINT: assignment from text is the point
-  String(const char* s) { assign(s); }        // NOLINT
+  String(const char* s) { assign(s); }       // NOLINT
   template <std::size_t M>
   String(const String<M>& o) { assign(o.view()); }  // NOLINT
-  String& operator=(std::string_view s) { assign(s); return *this; }
-  String& operator=(const char* s) { assign(s); return *this; }
+  String& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  String& operator=(const char* s) {
+    assign(s);
+    return *this;
+  }
   template <std::size_t M>
-  String& operator=(const String<M>& o) { assign(o.view()); return *this; }
+  String& operator=(const String<M>& o) {
+    assign(o.view());
+    return *this;
+  }
   void assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
     if (n) std::memmove(b_, s.data(), n);  // an empty view may have no data
@@ -92,9 +101,15 @@ class CString {
   static constexpr std::size_t capacity = N;
   CString() { std::memset(b_, 0, N); }
   CString(std::string_view s) { assign(s); }  // NOLINT
-  CString(const char* s) { assign(s); }        // NOLINT
-  CString& operator=(std::string_view s) { assign(s); return *this; }
-  CString& operator=(const char* s) { assign(s); return *this; }
+  CString(const char* s) { assign(s); }       // NOLINT
+  CString& operator=(std::string_view s) {
+    assign(s);
+    return *this;
+  }
+  CString& operator=(const char* s) {
+    assign(s);
+    return *this;
+  }
   void assign(std::string_view s) {
     std::size_t n = s.size() < N - 1 ? s.size() : N - 1;
     // A zero byte inside the text ends it, as it would on disk.

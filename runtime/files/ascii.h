@@ -67,10 +67,10 @@ class AsciiFile {
   int fd_ = -1;
   bool writable_ = false;
   std::unique_ptr<ShareLock> lock_;
-  std::string path_;         // the mapped path while open
-  std::string buf_;          // bytes read ahead from bufStart_
+  std::string path_;  // the mapped path while open
+  std::string buf_;   // bytes read ahead from bufStart_
   std::int64_t bufStart_ = 0;
-  std::size_t bufPos_ = 0;   // next unread byte in buf_
+  std::size_t bufPos_ = 0;  // next unread byte in buf_
   std::int64_t position_ = 0;
   std::int64_t recordBytes_ = 0;
   bool cut_ = false;

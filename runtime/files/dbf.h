@@ -41,7 +41,10 @@ struct DbfColumn {
 // numeric column is read as a number (blank = 0), a number put into a date column is a day number.
 class DbfValue {
  public:
-  enum class Kind { Blank, Text, Number, Date };
+  enum class Kind { Blank,
+                    Text,
+                    Number,
+                    Date };
   DbfValue() = default;
   DbfValue(std::string_view text) : kind_(Kind::Text), text_(text) {}
   DbfValue(const char* text) : kind_(Kind::Text), text_(text) {}

@@ -263,7 +263,7 @@ struct Conn {
   ErrorState txLostError;
   bool inBatch = false;
   bool reading = false;  // a read transaction of beginReads() is open
-  int streams = 0;  // files streaming on this connection
+  int streams = 0;       // files streaming on this connection
   std::int64_t batchRows = 0;
   std::chrono::steady_clock::time_point batchStart;
 };
@@ -307,7 +307,7 @@ struct ThreadFile {
   bool unbounded = true;
   std::vector<Value> vals;
   std::int64_t low = 0, high = 0;  // NEXT reads (vals, id) > (vals, low), PREVIOUS < (vals, high)
-  std::vector<Row> cache;  // rows [0, cacheCount) are the page; the others keep their buffers
+  std::vector<Row> cache;          // rows [0, cacheCount) are the page; the others keep their buffers
   std::size_t cacheCount = 0;
   std::size_t cachePos = 0;
   int cacheDir = 0;
@@ -341,7 +341,7 @@ void commitBatch(Conn& c);
 
 struct Session {
   Conn main;
-  std::string mainPath;  // the main database's file (removed at the end)
+  std::string mainPath;                 // the main database's file (removed at the end)
   std::vector<std::string> lateDetach;  // schemas to detach when the transaction ends
   // The files of the open transaction, with what the thread had read of each when it began
   // (put back by a rollback, so a retried PUT is not taken for another station's change).
@@ -609,8 +609,18 @@ void setAttachLimitForTests(int n) { attachLimitOverride = n; }
 namespace {
 
 enum StmtId : int {
-  kInsert = 1, kInsertId, kUpdate, kUpdateRec, kDelete, kById, kCount, kMaxId, kLayout, kCodec, kEmpty,
-  kPage = 100,  // + key*8 + dir*2 + bounded (key -1 = file order → slot 0)
+  kInsert = 1,
+  kInsertId,
+  kUpdate,
+  kUpdateRec,
+  kDelete,
+  kById,
+  kCount,
+  kMaxId,
+  kLayout,
+  kCodec,
+  kEmpty,
+  kPage = 100,    // + key*8 + dir*2 + bounded (key -1 = file order → slot 0)
   kGetEq = 1000,  // + key
   kKeyOf = 2000,
 };
@@ -1256,7 +1266,8 @@ struct Driver {
 std::vector<std::string> schemaSql(const File::Shared& sh, const RecordDecl& d) {
   std::vector<std::string> out;
   std::string t = "CREATE TABLE " + q(sh.table) + "(id INTEGER PRIMARY KEY AUTOINCREMENT, rec BLOB NOT NULL";
-  for (const auto& c : sh.columns) t += ", " + q(c.name) + (c.text ? " TEXT" : c.real ? " REAL" : " INTEGER");
+  for (const auto& c : sh.columns) t += ", " + q(c.name) + (c.text ? " TEXT" : c.real ? " REAL"
+                                                                                      : " INTEGER");
   out.push_back(t + ")");
   for (std::size_t k = 0; k < d.keys().size(); ++k) {
     const KeyDecl& kd = d.keys()[k];
@@ -1376,8 +1387,7 @@ Key::Key(File& file, std::string_view label) : file_(&file), index_(file.decl().
 const KeyDecl& Key::decl() const { return file_->decl().keys().at(static_cast<std::size_t>(index_)); }
 
 File::File(const RecordDecl& decl, NameSource name, void* (*buffer)(), CodecFactory codec)
-    : decl_(decl), name_(std::move(name)), buffer_(buffer), codecFactory_(std::move(codec)),
-      shared_(std::make_unique<Shared>()), id_(nextFileId++) {
+    : decl_(decl), name_(std::move(name)), buffer_(buffer), codecFactory_(std::move(codec)), shared_(std::make_unique<Shared>()), id_(nextFileId++) {
   Shared& sh = *shared_;
   sh.table = decl.label();
   for (const KeyDecl& k : decl.keys()) {
@@ -2077,7 +2087,8 @@ bool scanImages(const RecordDecl& decl, const std::string& posixPath, int key,
   if (!checkHeader(posixPath)) return false;
   // A throw-away file object gives the same table layout and the same order as the driver's.
   static thread_local std::string dummy;
-  File tmp(decl, [posixPath] { return posixPath; }, [] { return static_cast<void*>(dummy.data()); });
+  File tmp(
+      decl, [posixPath] { return posixPath; }, [] { return static_cast<void*>(dummy.data()); });
   const File::Shared& sh = tmp.shared();
   sqlite3* src = nullptr;
   sqlite3* db = nullptr;

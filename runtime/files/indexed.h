@@ -86,21 +86,21 @@ class File {
   // ---- whole file -----------------------------------------------------------------------
   void open(unsigned mode = 0x22);
   void close();
-  void create();  // a new empty file; refused (32) while anyone holds it, 52 when open here
-  void remove();  // likewise
-  void empty();   // deletes every record of the open file
+  void create();                            // a new empty file; refused (32) while anyone holds it, 52 when open here
+  void remove();                            // likewise
+  void empty();                             // deletes every record of the open file
   void copy(std::string_view programPath);  // a copy of the file under another name
-  void build();   // rebuilds the keys (open here, or closed and held by nobody)
-  void stream();  // batches this thread's writes in larger transactions until flush()
+  void build();                             // rebuilds the keys (open here, or closed and held by nobody)
+  void stream();                            // batches this thread's writes in larger transactions until flush()
   void flush();
   std::string send(std::string_view command);  // driver options: "QUICKSCAN=on", "Recover=10"
   std::int64_t records();
   std::int64_t bytes();  // records() x record size
 
   // ---- sequence ---------------------------------------------------------------------------
-  void setFileOrder();            // SET(file): file order from the start
-  void set(const Key& k);         // SET(key): key order from the start (or the end, backward)
-  void setFromBuffer(const Key& k);  // SET(key, key): from the key values in the buffer
+  void setFileOrder();                    // SET(file): file order from the start
+  void set(const Key& k);                 // SET(key): key order from the start (or the end, backward)
+  void setFromBuffer(const Key& k);       // SET(key, key): from the key values in the buffer
   void reset(std::string_view position);  // RESET: the position's record (or its neighbour) next
   void next();
   void previous();
@@ -126,8 +126,8 @@ class File {
 
   // How this thread's connection holds the file (tests, tqscan).
   struct Info {
-    bool attached = false;      // on the thread's shared connection
-    bool ownConnection = false; // beyond the attach limit
+    bool attached = false;       // on the thread's shared connection
+    bool ownConnection = false;  // beyond the attach limit
   };
   Info info();
 
@@ -194,8 +194,7 @@ void rollback();
 bool inTransaction();
 
 template <class... Fs>
-  requires(std::is_same_v<Fs, File> && ...)
-void LOGOUT(double seconds, Fs&... files) {
+requires(std::is_same_v<Fs, File>&&...) void LOGOUT(double seconds, Fs&... files) {
   logout(seconds, {&files...});
 }
 inline void COMMIT() { commit(); }

@@ -65,9 +65,9 @@ void driverError(const Diag& d) {
 
 struct Connection {
   SQLHDBC dbc = SQL_NULL_HDBC;
-  std::string quote;        // the identifier quote character ("" when the source has none)
-  int streams = 0;          // files of this thread streaming on it
-  bool transaction = false; // between logout() and commit()/rollback()
+  std::string quote;         // the identifier quote character ("" when the source has none)
+  int streams = 0;           // files of this thread streaming on it
+  bool transaction = false;  // between logout() and commit()/rollback()
 
   bool manual() const { return streams > 0 || transaction; }
 };
@@ -87,16 +87,22 @@ bool endTransaction(Connection& c, bool commit) {
   return true;
 }
 
-enum class Kind : std::uint8_t { Text, Byte, Short, Long, Real, Decimal, Stamp };
+enum class Kind : std::uint8_t { Text,
+                                 Byte,
+                                 Short,
+                                 Long,
+                                 Real,
+                                 Decimal,
+                                 Stamp };
 
 struct Column {
   std::string name;
   Kind kind = Kind::Text;
-  std::size_t width = 0;     // text: the bytes the field holds
+  std::size_t width = 0;  // text: the bytes the field holds
   bool cstring = false;
-  int places = 0;            // decimal
-  std::size_t member = 0;    // stamp: the date member (or the time member when there is no date)
-  std::size_t member2 = 0;   // stamp: the time member
+  int places = 0;           // decimal
+  std::size_t member = 0;   // stamp: the date member (or the time member when there is no date)
+  std::size_t member2 = 0;  // stamp: the time member
   bool hasDate = false, hasTime = false;
 };
 
@@ -116,8 +122,10 @@ using Row = std::vector<Cell>;
 struct Cursor {
   std::uint64_t openSerial = 0;
   int order = -1;  // -1 file order, else the key's index
-  enum class Seek : std::uint8_t { Start, From, After } seek = Seek::Start;
-  Row at;          // From: the values sought (a key's parts, or a whole order); After: the last row's order
+  enum class Seek : std::uint8_t { Start,
+                                   From,
+                                   After } seek = Seek::Start;
+  Row at;  // From: the values sought (a key's parts, or a whole order); After: the last row's order
   std::vector<Row> page;
   std::size_t pagePos = 0;
   int pageDir = 0;
@@ -370,7 +378,7 @@ bool getText(Stmt& s, SQLUSMALLINT col, std::string& out, bool& null) {
       break;
     }
     std::size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) ? sizeof buf - 1
-                                                                                       : static_cast<std::size_t>(ind);
+                                                                                      : static_cast<std::size_t>(ind);
     out.append(buf, got);
     if (rc == SQL_SUCCESS) break;
   }
@@ -467,12 +475,12 @@ struct OdbcFile::Impl {
   bool stillAsRead(Connection& cn, Cursor& c);
   OdbcFile& f;
   std::vector<Column> cols;
-  std::vector<int> fieldCol;               // field index -> column (-1 none)
-  std::vector<std::vector<int>> keyCols;   // per key, its columns
-  std::vector<std::vector<int>> orderCols; // per key, its columns then the primary key's
-  std::vector<int> primary;                // the columns that find one row
-  std::vector<int> positionCols;           // every key column, in column order
-  std::vector<int> storedCols;             // the primary key's timestamp columns
+  std::vector<int> fieldCol;                // field index -> column (-1 none)
+  std::vector<std::vector<int>> keyCols;    // per key, its columns
+  std::vector<std::vector<int>> orderCols;  // per key, its columns then the primary key's
+  std::vector<int> primary;                 // the columns that find one row
+  std::vector<int> positionCols;            // every key column, in column order
+  std::vector<int> storedCols;              // the primary key's timestamp columns
   int autoCol = -1;
   std::string problem;
   std::mutex openMutex;
@@ -1169,7 +1177,6 @@ void OdbcFile::reset(std::string_view position) {
   c.at = I.pick(values, I.order(c.order));
   clearError();
 }
-
 
 void OdbcFile::Impl::readOn(bool forward) {
   Impl& I = *this;

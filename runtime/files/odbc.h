@@ -95,15 +95,15 @@ class OdbcFile {
   // File order is the order of the primary key (the key flagged PRIMARY, else the first unique
   // key): a database table has no order of its own that can be read again from a row.
   void setFileOrder();
-  void set(const OdbcKey& k);            // key order from the start (or the end, backward)
-  void setFromBuffer(const OdbcKey& k);  // from the key values in the buffer
-  void reset(std::string_view position); // the position's row (or its neighbour) next, either way
-  void next();                           // 33 past the end
+  void set(const OdbcKey& k);             // key order from the start (or the end, backward)
+  void setFromBuffer(const OdbcKey& k);   // from the key values in the buffer
+  void reset(std::string_view position);  // the position's row (or its neighbour) next, either way
+  void next();                            // 33 past the end
   void previous();
 
   // ---- rows ---------------------------------------------------------------------------------
-  void get(const OdbcKey& k);            // the first row with the buffer's key values; 35 none
-  void get(std::string_view position);   // the row of a position again; 35 when it is gone
+  void get(const OdbcKey& k);           // the first row with the buffer's key values; 35 none
+  void get(std::string_view position);  // the row of a position again; 35 when it is gone
   // The next read row is watched: a put() of it fails with 89 when another station changed or
   // deleted it in between.
   void watch();

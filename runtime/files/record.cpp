@@ -58,8 +58,8 @@ bool Value::zero() const {
 // two a byte. An odd digit count fills the bytes exactly; an even count leaves one leading zero.
 namespace {
 struct BcdTables {
-  unsigned char toByte[100];    // 0..99 -> two digits in one byte
-  unsigned char toValue[256];   // a byte -> its two digits (a half-byte above 9 reads as its value mod 10)
+  unsigned char toByte[100];   // 0..99 -> two digits in one byte
+  unsigned char toValue[256];  // a byte -> its two digits (a half-byte above 9 reads as its value mod 10)
   constexpr BcdTables() : toByte{}, toValue{} {
     for (int v = 0; v < 100; ++v) toByte[v] = static_cast<unsigned char>(((v / 10) << 4) | (v % 10));
     for (int b = 0; b < 256; ++b) toValue[b] = static_cast<unsigned char>(((b >> 4) % 10) * 10 + (b & 0x0F) % 10);

@@ -55,15 +55,27 @@ struct Dim {
 
 namespace tq::files {
 
-enum class FieldType : std::uint8_t { String, CString, Byte, Short, Long, Real, Decimal, Date, Time, Group };
+enum class FieldType : std::uint8_t { String,
+                                      CString,
+                                      Byte,
+                                      Short,
+                                      Long,
+                                      Real,
+                                      Decimal,
+                                      Date,
+                                      Time,
+                                      Group };
 const char* typeName(FieldType t);
 
 // Key flags.
-enum KeyFlag : unsigned { DUP = 1, NOCASE = 2, OPT = 4, PRIMARY = 8 };
+enum KeyFlag : unsigned { DUP = 1,
+                          NOCASE = 2,
+                          OPT = 4,
+                          PRIMARY = 8 };
 
 // One field, as stored. DIM fields describe one element (size) and the count (dim).
 struct Field {
-  std::string label;      // "EMP:NOMBRES"
+  std::string label;  // "EMP:NOMBRES"
   FieldType type = FieldType::String;
   std::size_t offset = 0;  // stored offset
   std::size_t size = 0;    // stored bytes of one element (the whole run for a GROUP)
@@ -71,17 +83,17 @@ struct Field {
   int digits = 0, places = 0;  // DECIMAL
   std::size_t member = 0;      // byte offset of the member in the struct
   std::size_t memberStride = 0;
-  std::size_t groupCount = 0;  // GROUP: how many following fields it covers
+  std::size_t groupCount = 0;                                     // GROUP: how many following fields it covers
   void (*put)(const void* member, unsigned char* out) = nullptr;  // struct -> image, one element
   void (*get)(const unsigned char* in, void* member) = nullptr;   // image -> struct, one element
-  bool bytes = false;  // get copies the stored bytes to the member's first byte (decode does it inline)
+  bool bytes = false;                                             // get copies the stored bytes to the member's first byte (decode does it inline)
   std::size_t storedSize() const { return size * dim; }
   std::string name() const;  // the label without its prefix
 };
 
 struct KeyDecl {
-  std::string label;                // "EMP:KEYEMP"
-  std::vector<std::size_t> parts;   // field indexes (a GROUP counts as one)
+  std::string label;               // "EMP:KEYEMP"
+  std::vector<std::size_t> parts;  // field indexes (a GROUP counts as one)
   unsigned flags = 0;
   bool dup() const { return flags & DUP; }
   bool nocase() const { return flags & NOCASE; }
@@ -103,13 +115,29 @@ struct KeySpec {
 
 // A value read from a record image (what keys, positions and tqscan work with).
 struct Value {
-  enum Kind : std::uint8_t { Int, Real, Text } kind = Int;
+  enum Kind : std::uint8_t { Int,
+                             Real,
+                             Text } kind = Int;
   std::int64_t i = 0;
   double r = 0;
   std::string s;  // Windows-1252
-  static Value ofInt(std::int64_t v) { Value x; x.i = v; return x; }
-  static Value ofReal(double v) { Value x; x.kind = Real; x.r = v; return x; }
-  static Value ofText(std::string v) { Value x; x.kind = Text; x.s = std::move(v); return x; }
+  static Value ofInt(std::int64_t v) {
+    Value x;
+    x.i = v;
+    return x;
+  }
+  static Value ofReal(double v) {
+    Value x;
+    x.kind = Real;
+    x.r = v;
+    return x;
+  }
+  static Value ofText(std::string v) {
+    Value x;
+    x.kind = Text;
+    x.s = std::move(v);
+    return x;
+  }
   bool zero() const;  // 0, 0.0 or a blank text
   friend bool operator==(const Value& a, const Value& b) {
     return a.kind == b.kind && a.i == b.i && a.r == b.r && a.s == b.s;
@@ -240,7 +268,9 @@ struct Traits<Decimal<D, P>> {
 
 // Date and Time are both int32: the member's type cannot tell them from LONG, so the
 // declaration says which with DATE_/TIME_ markers (see F()).
-struct LongTraits : IntTraits<LONG> { static constexpr FieldType type = FieldType::Long; };
+struct LongTraits : IntTraits<LONG> {
+  static constexpr FieldType type = FieldType::Long;
+};
 struct DateTraits {
   static constexpr FieldType type = FieldType::Date;
   static constexpr std::size_t size = 4;
@@ -255,9 +285,15 @@ struct TimeTraits {
 };
 
 template <class T>
-struct Elem { using type = T; static constexpr std::size_t dim = 1; };
+struct Elem {
+  using type = T;
+  static constexpr std::size_t dim = 1;
+};
 template <class T, std::size_t N>
-struct Elem<Dim<T, N>> { using type = T; static constexpr std::size_t dim = N; };
+struct Elem<Dim<T, N>> {
+  using type = T;
+  static constexpr std::size_t dim = N;
+};
 
 template <class R, class M>
 std::size_t memberOffset(M R::*m) {

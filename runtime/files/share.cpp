@@ -38,7 +38,12 @@
 namespace tq::files {
 namespace {
 
-enum Byte : off_t { kOpen = 0, kReads = 1, kWrites = 2, kDeniesRead = 3, kDeniesWrite = 4, kGate = 8 };
+enum Byte : off_t { kOpen = 0,
+                    kReads = 1,
+                    kWrites = 2,
+                    kDeniesRead = 3,
+                    kDeniesWrite = 4,
+                    kGate = 8 };
 
 struct flock lockOf(short type, off_t byte) {
   struct flock fl;

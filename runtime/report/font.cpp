@@ -160,8 +160,8 @@ std::string reportFontFolder() {
 namespace {
 const char* fileOf(int i) {
   static const char* names[] = {
-      "DejaVuSans.ttf",     "DejaVuSans-Bold.ttf",      "DejaVuSans-Oblique.ttf",     "DejaVuSans-BoldOblique.ttf",
-      "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",  "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf"};
+      "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf",
+      "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf", "DejaVuSansMono-BoldOblique.ttf"};
   return names[i];
 }
 int faceIndex(const ReportFont& f) {

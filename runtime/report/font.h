@@ -14,7 +14,8 @@ namespace tq {
 
 constexpr int kReportUnitsPerInch = 1000;
 
-enum class FontFamily { Sans, Mono };
+enum class FontFamily { Sans,
+                        Mono };
 
 struct ReportFont {
   FontFamily family = FontFamily::Sans;
@@ -26,18 +27,18 @@ struct ReportFont {
 
 // The metrics of one font file. Widths are in the file's own units (unitsPerEm to the em).
 struct FontFace {
-  std::string path;       // the TrueType file ("" when it could not be read)
-  std::string postName;   // "DejaVuSans-Bold": the name a PDF gives it
+  std::string path;      // the TrueType file ("" when it could not be read)
+  std::string postName;  // "DejaVuSans-Bold": the name a PDF gives it
   int unitsPerEm = 2048;
-  int ascender = 1901;    // above the baseline, font units
-  int descender = -483;   // below (negative)
+  int ascender = 1901;   // above the baseline, font units
+  int descender = -483;  // below (negative)
   int capHeight = 1493;
   int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  int italicAngle = 0;    // degrees
+  int italicAngle = 0;  // degrees
   bool fixedPitch = false;
-  bool loaded = false;    // false: the file was missing or broken, widths are estimates
-  std::vector<std::uint16_t> advance;  // per glyph
-  std::vector<std::uint16_t> bmpGlyph; // glyph of each code point U+0000..U+FFFF (0 = none)
+  bool loaded = false;                  // false: the file was missing or broken, widths are estimates
+  std::vector<std::uint16_t> advance;   // per glyph
+  std::vector<std::uint16_t> bmpGlyph;  // glyph of each code point U+0000..U+FFFF (0 = none)
 
   // Advance of a Unicode code point, in font units.
   int advanceOf(char32_t cp) const;
@@ -57,8 +58,8 @@ char32_t unicodeOf1252(unsigned char c);
 
 // Measures in report units (1/1000 inch).
 int textWidth(const ReportFont& f, std::string_view cp1252);
-int fontAscent(const ReportFont& f);   // baseline below the top of the line
-int fontHeight(const ReportFont& f);   // ascent plus descent
+int fontAscent(const ReportFont& f);  // baseline below the top of the line
+int fontHeight(const ReportFont& f);  // ascent plus descent
 // The longest prefix of `text` whose width is at most `width`.
 std::size_t fitChars(const ReportFont& f, std::string_view cp1252, int width);
 

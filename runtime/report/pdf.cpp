@@ -201,7 +201,7 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
   std::string kids;
   for (std::size_t k = 0; k < pages.size(); ++k) kids += std::to_string(objects + 2 * static_cast<int>(k) + 2) + " 0 R ";
 
-  emit("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  emit("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");  // raw bytes: the PDF header's binary-content marker
   object({"<< /Type /Catalog /Pages 2 0 R >>"});
   object({"<< /Type /Pages /Kids [", kids, "] /Count " + std::to_string(pages.size()) + " >>"});
   std::map<int, int> fontObj;  // face index -> font object
@@ -226,8 +226,8 @@ bool writeDocument(const PageList& pages, std::ostream& out) {
       widths += c % 16 == 15 ? "\n" : " ";
     }
     fontObj[i] = object({"<< /Type /Font /Subtype /TrueType /BaseFont /" + face.postName +
-                             " /FirstChar 32 /LastChar 255 /Widths [" + widths +
-                             "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(d) + " 0 R >>"});
+                         " /FirstChar 32 /LastChar 255 /Widths [" + widths +
+                         "] /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(d) + " 0 R >>"});
   }
   ttfs.clear();
   // The pictures, each embedded once: RGB samples, and a soft mask where they are transparent.

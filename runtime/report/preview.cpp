@@ -136,16 +136,25 @@ struct Preview {
         case PREVIEW_EXIT:
         case PREVIEW_MENU_EXIT: w.post(Event::CloseWindow); break;
         case PREVIEW_FIRST:
-        case PREVIEW_MENU_FIRST: first = 1; show(); break;
+        case PREVIEW_MENU_FIRST:
+          first = 1;
+          show();
+          break;
         case PREVIEW_PREVIOUS:
-        case PREVIEW_MENU_PREVIOUS: first = std::max(1, first - shown()); show(); break;
+        case PREVIEW_MENU_PREVIOUS:
+          first = std::max(1, first - shown());
+          show();
+          break;
         case PREVIEW_NEXT:
         case PREVIEW_MENU_NEXT:
           if (first + shown() <= count()) first += shown();
           show();
           break;
         case PREVIEW_LAST:
-        case PREVIEW_MENU_LAST: first = std::max(1, count() - shown() + 1); show(); break;
+        case PREVIEW_MENU_LAST:
+          first = std::max(1, count() - shown() + 1);
+          show();
+          break;
         case PREVIEW_PAGE:
           if (e == Event::Accepted && pageEntry >= 1 && pageEntry <= count()) {
             first = pageEntry;

@@ -22,13 +22,13 @@ enum PreviewControl : int {
   PREVIEW_PREVIOUS,
   PREVIEW_NEXT,
   PREVIEW_LAST,
-  PREVIEW_PROMPT,   // "Enter a page number from 1 to N"
-  PREVIEW_PAGE,     // the page number entry
-  PREVIEW_ACROSS,   // pages across, 1..4
-  PREVIEW_DOWN,     // pages down, 1..3
-  PREVIEW_ZOOM,     // drop list of kZoomChoices
-  PREVIEW_STATUS,   // "Page 2 of 5" / "Pages 1-4 of 5"
-  PREVIEW_AREA,     // the page area: pages zoomed past it are reached by scrolling it
+  PREVIEW_PROMPT,       // "Enter a page number from 1 to N"
+  PREVIEW_PAGE,         // the page number entry
+  PREVIEW_ACROSS,       // pages across, 1..4
+  PREVIEW_DOWN,         // pages down, 1..3
+  PREVIEW_ZOOM,         // drop list of kZoomChoices
+  PREVIEW_STATUS,       // "Page 2 of 5" / "Pages 1-4 of 5"
+  PREVIEW_AREA,         // the page area: pages zoomed past it are reached by scrolling it
   PREVIEW_IMAGE1 = 20,  // ..PREVIEW_IMAGE1 + 11: the page slots, left to right, then down
   // Menu items.
   PREVIEW_MENU_PRINT = 40,

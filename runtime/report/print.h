@@ -16,7 +16,7 @@ namespace tq {
 struct PrintJob {
   std::string printer;  // as chosen (Windows-1252)
   SharedPages pages;
-  std::string title;    // the document's name for the spooler
+  std::string title;  // the document's name for the spooler
 };
 
 // A sink prints one job; false when the printer refused it.

@@ -203,7 +203,8 @@ void Report::lay(const ReportBand& band, int top) {
       if (it.binding) s = it.binding.show(p);
       else s = p.kind() == Picture::Kind::Invalid ? it.text : p.format(std::string_view(it.text));
     }
-    ReportFont f = it.font ? *it.font : band.font ? *band.font : def_.font;
+    ReportFont f = it.font ? *it.font : band.font ? *band.font
+                                                  : def_.font;
     s = trimFor(std::move(s), it.align);
     if (s.empty()) continue;
     int w = textWidth(f, s);

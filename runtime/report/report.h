@@ -55,34 +55,76 @@ struct PageSetup {
   friend bool operator==(const PageSetup&, const PageSetup&) = default;
 };
 
-enum class ReportItemKind { Text, Field, PageNumber, Line, Box, Image };
+enum class ReportItemKind { Text,
+                            Field,
+                            PageNumber,
+                            Line,
+                            Box,
+                            Image };
 
 // One thing a band prints.
 struct ReportItem {
   ReportItemKind kind = ReportItemKind::Text;
-  ReportRect at;                  // a line runs from (x, y) to (x + w, y + h)
-  std::string text;               // Text; a Field without a variable prints it through its picture;
-                                  // Image: the picture's name (registerReportPicture)
-  std::string picture;            // Field, PageNumber
-  std::optional<ReportFont> font; // unset: the band's, else the report's
+  ReportRect at;                   // a line runs from (x, y) to (x + w, y + h)
+  std::string text;                // Text; a Field without a variable prints it through its picture;
+                                   // Image: the picture's name (registerReportPicture)
+  std::string picture;             // Field, PageNumber
+  std::optional<ReportFont> font;  // unset: the band's, else the report's
   Align align = Align::Left;
-  int lineWidth = 10;             // lines and box borders; 0 = a box without border
-  int fill = -1;                  // boxes: 0xRRGGBB, -1 = not filled
-  Binding binding;                // Field: the variable, formatted when the band prints
-  std::string name;               // how tests may name it
+  int lineWidth = 10;  // lines and box borders; 0 = a box without border
+  int fill = -1;       // boxes: 0xRRGGBB, -1 = not filled
+  Binding binding;     // Field: the variable, formatted when the band prints
+  std::string name;    // how tests may name it
 
-  ReportItem& use(Binding b) { binding = std::move(b); return *this; }
-  template <class T> ReportItem& use(T& var) { binding = bind(var); return *this; }
-  ReportItem& setFont(ReportFont f) { font = f; return *this; }
-  ReportItem& size(int points) { ensure().size = points; return *this; }
-  ReportItem& bold(bool b = true) { ensure().bold = b; return *this; }
-  ReportItem& italic(bool i = true) { ensure().italic = i; return *this; }
-  ReportItem& mono() { ensure().family = FontFamily::Mono; return *this; }
-  ReportItem& right() { align = Align::Right; return *this; }
-  ReportItem& centered() { align = Align::Center; return *this; }
-  ReportItem& width(int mils) { lineWidth = mils; return *this; }
-  ReportItem& filled(int rgb) { fill = rgb; return *this; }
-  ReportItem& named(std::string_view n) { name = n; return *this; }
+  ReportItem& use(Binding b) {
+    binding = std::move(b);
+    return *this;
+  }
+  template <class T>
+  ReportItem& use(T& var) {
+    binding = bind(var);
+    return *this;
+  }
+  ReportItem& setFont(ReportFont f) {
+    font = f;
+    return *this;
+  }
+  ReportItem& size(int points) {
+    ensure().size = points;
+    return *this;
+  }
+  ReportItem& bold(bool b = true) {
+    ensure().bold = b;
+    return *this;
+  }
+  ReportItem& italic(bool i = true) {
+    ensure().italic = i;
+    return *this;
+  }
+  ReportItem& mono() {
+    ensure().family = FontFamily::Mono;
+    return *this;
+  }
+  ReportItem& right() {
+    align = Align::Right;
+    return *this;
+  }
+  ReportItem& centered() {
+    align = Align::Center;
+    return *this;
+  }
+  ReportItem& width(int mils) {
+    lineWidth = mils;
+    return *this;
+  }
+  ReportItem& filled(int rgb) {
+    fill = rgb;
+    return *this;
+  }
+  ReportItem& named(std::string_view n) {
+    name = n;
+    return *this;
+  }
 
  private:
   ReportFont& ensure() {
@@ -92,22 +134,34 @@ struct ReportItem {
 };
 
 struct ReportBand {
-  std::string name;   // details are printed by name (or by their index)
+  std::string name;  // details are printed by name (or by their index)
   int height = 0;
   std::optional<ReportFont> font;
   bool pageBefore = false;  // a detail that always starts a page (unless the page has none yet)
   bool pageAfter = false;   // the page ends after it
   std::vector<ReportItem> items;
-  ReportBand& add(ReportItem i) { items.push_back(std::move(i)); return *this; }
-  ReportBand& setFont(ReportFont f) { font = f; return *this; }
-  ReportBand& breakBefore(bool b = true) { pageBefore = b; return *this; }
-  ReportBand& breakAfter(bool b = true) { pageAfter = b; return *this; }
+  ReportBand& add(ReportItem i) {
+    items.push_back(std::move(i));
+    return *this;
+  }
+  ReportBand& setFont(ReportFont f) {
+    font = f;
+    return *this;
+  }
+  ReportBand& breakBefore(bool b = true) {
+    pageBefore = b;
+    return *this;
+  }
+  ReportBand& breakAfter(bool b = true) {
+    pageAfter = b;
+    return *this;
+  }
   bool empty() const { return height == 0 && items.empty(); }
 };
 
 struct ReportDef {
   PageSetup page;
-  ReportFont font;            // the report's default font
+  ReportFont font;  // the report's default font
   ReportBand form, header, footer;
   std::vector<ReportBand> details;
 };
@@ -139,12 +193,12 @@ ReportRect fitPicture(const ReportRect& at, int w, int h);
 
 // A text as placed: the exact string printed, its box and its baseline.
 struct PageText {
-  int x = 0, y = 0;     // top-left of the text's line box
-  int w = 0, h = 0;     // measured width, the font's line height
-  int baseline = 0;     // y + ascent
+  int x = 0, y = 0;  // top-left of the text's line box
+  int w = 0, h = 0;  // measured width, the font's line height
+  int baseline = 0;  // y + ascent
   ReportFont font;
-  std::string text;     // Windows-1252
-  std::string name;     // the item's name, when it had one
+  std::string text;  // Windows-1252
+  std::string name;  // the item's name, when it had one
 };
 struct PageLine {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -156,9 +210,9 @@ struct PageBox {
   int fill = -1;
 };
 struct PagePicture {
-  ReportRect at;        // where it is drawn, its proportions kept
-  std::string name;     // findReportPicture(name); a picture not found leaves the place empty
-  std::string itemName; // the item's name, when it had one
+  ReportRect at;         // where it is drawn, its proportions kept
+  std::string name;      // findReportPicture(name); a picture not found leaves the place empty
+  std::string itemName;  // the item's name, when it had one
 };
 // One finished page: a display list drawn boxes first, then pictures, lines and texts.
 struct PageImage {
@@ -171,9 +225,9 @@ struct PageImage {
 
   // Test helpers: texts in reading order (top to bottom, left to right) and lookups.
   std::vector<const PageText*> inReadingOrder() const;
-  const PageText* find(std::string_view text) const;       // the first with exactly this text
+  const PageText* find(std::string_view text) const;                  // the first with exactly this text
   std::vector<const PageText*> row(int y, int tolerance = 20) const;  // texts whose top is near y
-  std::string dump() const;                                 // one line per text, for messages
+  std::string dump() const;                                           // one line per text, for messages
 };
 
 // The finished pages of a report. The first few are kept as they are; the others are written
@@ -216,9 +270,17 @@ class PageList {
     const_iterator(const PageList* l, std::size_t i) : l_(l), i_(i) {}
     reference operator*() const { return (*l_)[i_]; }
     pointer operator->() const { return &(*l_)[i_]; }
-    const_iterator& operator++() { ++i_; return *this; }
-    const_iterator operator++(int) { auto t = *this; ++i_; return t; }
+    const_iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      auto t = *this;
+      ++i_;
+      return t;
+    }
     friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+
    private:
     const PageList* l_ = nullptr;
     std::size_t i_ = 0;
@@ -248,18 +310,18 @@ class Report {
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
-  void open();                          // starts with no page; the first band opens page 1
+  void open();  // starts with no page; the first band opens page 1
   bool isOpen() const { return open_; }
   void print(std::string_view detail);  // PRINT(RPT:DETAIL); unknown names print nothing
   void print(std::size_t detailIndex = 0);
   void printBand(const ReportBand& band);  // any band of the caller's
-  void newPage();   // the next band starts a new page
-  void endPage();   // ENDPAGE: the page being filled is finished (footer and all)
-  void close();     // CLOSE: the pages produced so far are dropped
-  int page() const;            // the number of the page being filled (0 before the first)
-  int remaining() const;       // space left above the footer on the page being filled
+  void newPage();                          // the next band starts a new page
+  void endPage();                          // ENDPAGE: the page being filled is finished (footer and all)
+  void close();                            // CLOSE: the pages produced so far are dropped
+  int page() const;                        // the number of the page being filled (0 before the first)
+  int remaining() const;                   // space left above the footer on the page being filled
   std::size_t finishedPages() const { return pages_->size(); }
-  SharedPages pages() const;   // the finished pages (a snapshot that stays valid)
+  SharedPages pages() const;  // the finished pages (a snapshot that stays valid)
   const ReportDef& def() const { return def_; }
 
  private:

@@ -45,7 +45,10 @@ class Backend {
   virtual void showRequest(WindowHandle h, int thread, WindowHandle owner, const Request& r) = 0;
   // The request was answered (or its thread is ending): the backend removes it.
   virtual void closeRequest(WindowHandle h) = 0;
-  virtual void focus(WindowHandle h, int control) { (void)h; (void)control; }
+  virtual void focus(WindowHandle h, int control) {
+    (void)h;
+    (void)control;
+  }
   virtual void beep(int thread) { (void)thread; }
   // The wait cursor goes on (busy) or off over every window.
   virtual void waitCursor(bool busy) { (void)busy; }

@@ -18,7 +18,12 @@ enum BoxButton : unsigned {
   BUTTON_HELP = 128,
 };
 
-enum class BoxIcon { None, Asterisk, Exclamation, Hand, Question, Save };
+enum class BoxIcon { None,
+                     Asterisk,
+                     Exclamation,
+                     Hand,
+                     Question,
+                     Save };
 
 struct BoxRequest {
   std::string text;

@@ -95,8 +95,14 @@ struct ButtonText {
   const char* text;
 };
 constexpr ButtonText kButtons[] = {
-    {BUTTON_OK, "OK"},       {BUTTON_YES, "Yes"},       {BUTTON_NO, "No"},         {BUTTON_ABORT, "Abort"},
-    {BUTTON_RETRY, "Retry"}, {BUTTON_IGNORE, "Ignore"}, {BUTTON_CANCEL, "Cancel"}, {BUTTON_HELP, "Help"},
+    {BUTTON_OK, "OK"},
+    {BUTTON_YES, "Yes"},
+    {BUTTON_NO, "No"},
+    {BUTTON_ABORT, "Abort"},
+    {BUTTON_RETRY, "Retry"},
+    {BUTTON_IGNORE, "Ignore"},
+    {BUTTON_CANCEL, "Cancel"},
+    {BUTTON_HELP, "Help"},
 };
 }  // namespace
 

@@ -24,10 +24,10 @@ int POPUP(std::string_view spec);
 
 struct FileRequest {
   std::string title;
-  std::string folder;   // start folder, as the program writes it (".\Data")
-  std::string filter;   // "CSV files|*.CSV|All files|*.*"
-  std::string name;     // the default file name
-  bool save = false;    // a save dialog (may name a file that does not exist)
+  std::string folder;  // start folder, as the program writes it (".\Data")
+  std::string filter;  // "CSV files|*.CSV|All files|*.*"
+  std::string name;    // the default file name
+  bool save = false;   // a save dialog (may name a file that does not exist)
 };
 // FILEDIALOG: true and the chosen file's program path in `file` when the user chose one.
 bool FILEDIALOG(const FileRequest& req, std::string& file);
@@ -38,7 +38,11 @@ std::string currentPrinter();
 void setCurrentPrinter(std::string_view name);
 
 // What the backend is asked to show for a box, popup or dialog.
-enum class RequestKind { Message, Stop, Popup, File, Printer };
+enum class RequestKind { Message,
+                         Stop,
+                         Popup,
+                         File,
+                         Printer };
 struct Request {
   RequestKind kind = RequestKind::Message;
   BoxRequest box;                // Message; Stop uses box.text (buttons "Abort" end, "Ignore" go on)

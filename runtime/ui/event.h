@@ -30,8 +30,8 @@ enum class Event : int {
   GainFocus,
   LoseFocus,
   Timer,
-  CloseWindow,   // the user (or POST) asks the window to close; it closes unless the loop cycles
-  CloseDown,     // the program is ending: every window closes
+  CloseWindow,  // the user (or POST) asks the window to close; it closes unless the loop cycles
+  CloseDown,    // the program is ending: every window closes
   Sized,
   Moved,
   // Internal: the answer to a box, popup or dialog.
@@ -68,10 +68,10 @@ struct ControlValue {
 struct Input {
   WindowHandle window = 0;
   Event event = Event::None;
-  int control = 0;   // the control, menu item or tool-bar button; 0 for window events
-  int key = 0;       // AlertKey: the key code
-  int number = 0;    // ScrollDrag: thumb 0..100; Answer: button, item number or 1 = OK / 0 = cancel
-  std::string text;  // Answer: the file name or printer chosen
+  int control = 0;                   // the control, menu item or tool-bar button; 0 for window events
+  int key = 0;                       // AlertKey: the key code
+  int number = 0;                    // ScrollDrag: thumb 0..100; Answer: button, item number or 1 = OK / 0 = cancel
+  std::string text;                  // Answer: the file name or printer chosen
   std::vector<ControlValue> values;  // controls the user changed since the last input
   int x = 0, y = 0, w = 0, h = 0;    // Moved / Sized: the window's new place, in dialog units
 };

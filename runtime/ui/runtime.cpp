@@ -33,14 +33,14 @@ namespace {
 struct Frame {
   WindowHandle handle = 0;
   bool request = false;
-  int timer = 0;           // hundredths
-  long long nextDue = 0;   // on the backend's clock, hundredths
+  int timer = 0;          // hundredths
+  long long nextDue = 0;  // on the backend's clock, hundredths
 };
 
 struct ThreadCtx {
   int number = 0;
   std::string name;
-  bool started = false;    // by START: counted from start to end
+  bool started = false;  // by START: counted from start to end
   std::condition_variable cv;
   std::deque<Input> queue;
   std::vector<Frame> stack;
@@ -605,8 +605,8 @@ struct Window::Impl {
   int field = 0;
   int key = 0;
   int thumb = 0;
-  int designH = 0;                 // the window's designed height (dialog units)
-  std::map<int, int> designRows;   // lists: the rows they show at the designed size
+  int designH = 0;                // the window's designed height (dialog units)
+  std::map<int, int> designRows;  // lists: the rows they show at the designed size
 
   ControlState* ctl(int id) { return state.find(id); }
   const ControlState* ctl(int id) const { return state.find(id); }

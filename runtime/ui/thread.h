@@ -17,8 +17,12 @@ extern constinit thread_local LONG GlobalResponse;
 extern constinit thread_local LONG VCRRequest;
 
 // Request and response codes.
-enum : LONG { InsertRecord = 1, ChangeRecord = 2, DeleteRecord = 3, SelectRecord = 4 };
-enum : LONG { RequestCompleted = 1, RequestCancelled = 2 };
+enum : LONG { InsertRecord = 1,
+              ChangeRecord = 2,
+              DeleteRecord = 3,
+              SelectRecord = 4 };
+enum : LONG { RequestCompleted = 1,
+              RequestCancelled = 2 };
 
 // START(procedure, stack): runs the procedure on a new procedure thread and returns its number
 // at once. The stack size is a hint: the thread gets at least the platform's default.

@@ -37,15 +37,18 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-enum class WindowKind { Frame, MdiChild, Window, Dialog };
+enum class WindowKind { Frame,
+                        MdiChild,
+                        Window,
+                        Dialog };
 
 enum class ControlKind {
-  Button,    // text and/or icon, tip; `isDefault` for Enter
-  Prompt,    // a label for the control after it
-  String,    // a text shown; USE-bound or set by `setText`
-  Entry,     // typed text checked against `picture`
-  Check,     // value 0/1
-  Option,    // a group of Radio children; value = the chosen radio (1-based)
+  Button,  // text and/or icon, tip; `isDefault` for Enter
+  Prompt,  // a label for the control after it
+  String,  // a text shown; USE-bound or set by `setText`
+  Entry,   // typed text checked against `picture`
+  Check,   // value 0/1
+  Option,  // a group of Radio children; value = the chosen radio (1-based)
   Radio,
   DropList,  // `items` to choose from; text = the chosen item, value = its number
   Spin,      // text; `low`..`high`, `step`
@@ -59,7 +62,9 @@ enum class ControlKind {
   Line,
 };
 
-enum class Align { Left, Center, Right };
+enum class Align { Left,
+                   Center,
+                   Right };
 
 // Colours are Windows colour numbers as window definitions hold them: 0x00BBGGRR.
 constexpr int kNoColor = -1;
@@ -71,14 +76,14 @@ struct ListColumn {
   int width = 0;        // dialog units; 0 = from the picture
   Align align = Align::Left;
   int textColor = kNoColor, backColor = kNoColor;
-  int frame = 0;        // columns side by side with the same number > 0 are framed together
+  int frame = 0;  // columns side by side with the same number > 0 are framed together
   friend bool operator==(const ListColumn&, const ListColumn&) = default;
 };
 
 struct MenuItem {
-  int id = 0;            // the event's field() when chosen; 0 for a submenu or separator
-  std::string text;      // "&Catalogos"
-  std::string status;    // status-bar text while highlighted
+  int id = 0;          // the event's field() when chosen; 0 for a submenu or separator
+  std::string text;    // "&Catalogos"
+  std::string status;  // status-bar text while highlighted
   bool separator = false;
   bool disabled = false;
   bool hidden = false;
@@ -87,41 +92,44 @@ struct MenuItem {
 
 // The edges of a resizable window that a control keeps its distance to; Left|Right stretches it,
 // Right alone moves it. 0 (the default) is Left|Top: it stays where it was designed.
-enum Anchor : unsigned { AnchorLeft = 1, AnchorTop = 2, AnchorRight = 4, AnchorBottom = 8 };
+enum Anchor : unsigned { AnchorLeft = 1,
+                         AnchorTop = 2,
+                         AnchorRight = 4,
+                         AnchorBottom = 8 };
 
 // One control as the backend shows it.
 struct ControlState {
-  int id = 0;             // the program's control number; unique in its window, never 0
+  int id = 0;  // the program's control number; unique in its window, never 0
   ControlKind kind = ControlKind::String;
-  std::string name;       // "PROGRESS:CANCEL": how tests and scripts may name it
-  int parent = 0;         // the sheet of a tab, the tab/group/option a control sits in; 0 = window
-  bool toolbar = false;   // a control of the frame's tool bar (positions then are within the bar)
+  std::string name;      // "PROGRESS:CANCEL": how tests and scripts may name it
+  int parent = 0;        // the sheet of a tab, the tab/group/option a control sits in; 0 = window
+  bool toolbar = false;  // a control of the frame's tool bar (positions then are within the bar)
   Rect at;
-  std::string text;       // caption, shown text, typed text or chosen item
-  std::string picture;    // entries and strings
-  std::string icon;       // buttons and images: a picture file of the program
+  std::string text;     // caption, shown text, typed text or chosen item
+  std::string picture;  // entries and strings
+  std::string icon;     // buttons and images: a picture file of the program
   std::string tip;
-  std::string value;      // radio: the text stored in a text USE variable when chosen
+  std::string value;  // radio: the text stored in a text USE variable when chosen
   Align align = Align::Left;
   bool hidden = false;
   bool disabled = false;
   bool readOnly = false;
   bool isDefault = false;
   bool required = false;
-  int number = 0;         // check, option, drop list, list row, sheet tab, progress, spin value
+  int number = 0;  // check, option, drop list, list row, sheet tab, progress, spin value
   int low = 0, high = 100, step = 1;
-  std::vector<std::string> items;              // drop list / spin choices
-  std::vector<ListColumn> columns;             // list
-  std::vector<std::vector<std::string>> rows;  // list: the page, formatted by the columns
-  bool scrollBar = true;                       // list: vertical scroll bar shown
-  int thumb = 0;                               // list: 0..100
-  int visibleRows = 0;                         // list: rows it shows (from its height unless set)
-  bool immediate = true;                       // list: scroll events go to the program
-  unsigned anchor = 0;                         // Anchor bits, for windows that may grow
+  std::vector<std::string> items;                  // drop list / spin choices
+  std::vector<ListColumn> columns;                 // list
+  std::vector<std::vector<std::string>> rows;      // list: the page, formatted by the columns
+  bool scrollBar = true;                           // list: vertical scroll bar shown
+  int thumb = 0;                                   // list: 0..100
+  int visibleRows = 0;                             // list: rows it shows (from its height unless set)
+  bool immediate = true;                           // list: scroll events go to the program
+  unsigned anchor = 0;                             // Anchor bits, for windows that may grow
   int textColor = kNoColor, backColor = kNoColor;  // the control's own colours
-  bool masked = false;     // entry: the characters typed and shown are hidden
-  bool multiLine = false;  // entry: a text box of several lines
-  bool scrolls = false;    // group: controls placed past its box are reached by scrolling it
+  bool masked = false;                             // entry: the characters typed and shown are hidden
+  bool multiLine = false;                          // entry: a text box of several lines
+  bool scrolls = false;                            // group: controls placed past its box are reached by scrolling it
 };
 
 // What a control shows to the user: a masked entry shows one '*' per character.
@@ -131,15 +139,15 @@ std::string shownText(const ControlState& c);
 struct WindowState {
   WindowKind kind = WindowKind::Window;
   std::string caption;
-  Rect at;                    // x, y ignored when centered
+  Rect at;  // x, y ignored when centered
   bool centered = false;
-  bool resizable = false;     // may grow, never below its designed size
-  bool modal = false;         // holds the thread's other windows (dialogs always do)
-  bool systemMenu = true;     // a close box
+  bool resizable = false;  // may grow, never below its designed size
+  bool modal = false;      // holds the thread's other windows (dialogs always do)
+  bool systemMenu = true;  // a close box
   std::string icon;
-  std::string font;           // empty = the backend's default
-  int timer = 0;              // hundredths of a second; 0 = none
-  int focus = 0;              // the control with the focus
+  std::string font;  // empty = the backend's default
+  int timer = 0;     // hundredths of a second; 0 = none
+  int focus = 0;     // the control with the focus
   std::vector<MenuItem> menu;
   std::vector<ControlState> controls;
   std::vector<std::string> status;  // status-bar texts (the frame)
@@ -150,7 +158,7 @@ struct WindowState {
 
 // A USE variable of the procedure, reached through small closures made on its thread.
 struct Binding {
-  std::function<std::string(const Picture&)> show;         // the value formatted by the picture
+  std::function<std::string(const Picture&)> show;              // the value formatted by the picture
   std::function<bool(std::string_view, const Picture&)> store;  // false: the text does not fit
   std::function<int()> number;
   std::function<void(int)> setNumber;
@@ -159,11 +167,16 @@ struct Binding {
 };
 
 namespace uidetail {
-template <class T> struct IsFixedText : std::false_type {};
-template <std::size_t N> struct IsFixedText<String<N>> : std::true_type {};
-template <std::size_t N> struct IsFixedText<CString<N>> : std::true_type {};
-template <class T> struct IsDecimalT : std::false_type {};
-template <int D, int P> struct IsDecimalT<Decimal<D, P>> : std::true_type {};
+template <class T>
+struct IsFixedText : std::false_type {};
+template <std::size_t N>
+struct IsFixedText<String<N>> : std::true_type {};
+template <std::size_t N>
+struct IsFixedText<CString<N>> : std::true_type {};
+template <class T>
+struct IsDecimalT : std::false_type {};
+template <int D, int P>
+struct IsDecimalT<Decimal<D, P>> : std::true_type {};
 
 std::string showText(std::string_view v, const Picture& p);
 std::string showNumber(Dec v, const Picture& p);
@@ -235,32 +248,100 @@ struct ListSource {
 struct ControlDef {
   ControlState state;
   Binding binding;
-  ControlDef& named(std::string_view n) { state.name = n; return *this; }
-  ControlDef& in(int parentId) { state.parent = parentId; return *this; }
-  ControlDef& tip(std::string_view t) { state.tip = t; return *this; }
-  ControlDef& icon(std::string_view i) { state.icon = i; return *this; }
-  ControlDef& picture(std::string_view p) { state.picture = p; return *this; }
-  ControlDef& hidden(bool h = true) { state.hidden = h; return *this; }
-  ControlDef& disabled(bool d = true) { state.disabled = d; return *this; }
-  ControlDef& readOnly(bool r = true) { state.readOnly = r; return *this; }
-  ControlDef& isDefault(bool d = true) { state.isDefault = d; return *this; }
-  ControlDef& required(bool r = true) { state.required = r; return *this; }
-  ControlDef& centered() { state.align = Align::Center; return *this; }
-  ControlDef& right() { state.align = Align::Right; return *this; }
-  ControlDef& range(int lo, int hi) { state.low = lo; state.high = hi; return *this; }
-  ControlDef& step(int s) { state.step = s; return *this; }
-  ControlDef& items(std::vector<std::string> i) { state.items = std::move(i); return *this; }
+  ControlDef& named(std::string_view n) {
+    state.name = n;
+    return *this;
+  }
+  ControlDef& in(int parentId) {
+    state.parent = parentId;
+    return *this;
+  }
+  ControlDef& tip(std::string_view t) {
+    state.tip = t;
+    return *this;
+  }
+  ControlDef& icon(std::string_view i) {
+    state.icon = i;
+    return *this;
+  }
+  ControlDef& picture(std::string_view p) {
+    state.picture = p;
+    return *this;
+  }
+  ControlDef& hidden(bool h = true) {
+    state.hidden = h;
+    return *this;
+  }
+  ControlDef& disabled(bool d = true) {
+    state.disabled = d;
+    return *this;
+  }
+  ControlDef& readOnly(bool r = true) {
+    state.readOnly = r;
+    return *this;
+  }
+  ControlDef& isDefault(bool d = true) {
+    state.isDefault = d;
+    return *this;
+  }
+  ControlDef& required(bool r = true) {
+    state.required = r;
+    return *this;
+  }
+  ControlDef& centered() {
+    state.align = Align::Center;
+    return *this;
+  }
+  ControlDef& right() {
+    state.align = Align::Right;
+    return *this;
+  }
+  ControlDef& range(int lo, int hi) {
+    state.low = lo;
+    state.high = hi;
+    return *this;
+  }
+  ControlDef& step(int s) {
+    state.step = s;
+    return *this;
+  }
+  ControlDef& items(std::vector<std::string> i) {
+    state.items = std::move(i);
+    return *this;
+  }
   ControlDef& column(std::string_view header, std::string_view pic, int width = 0, Align a = Align::Left) {
     state.columns.push_back({std::string(header), std::string(pic), width, a});
     return *this;
   }
-  ControlDef& rowsShown(int n) { state.visibleRows = n; return *this; }
-  ControlDef& value(std::string_view v) { state.value = v; return *this; }
-  ControlDef& inToolbar() { state.toolbar = true; return *this; }
-  ControlDef& anchored(unsigned edges) { state.anchor = edges; return *this; }
-  ControlDef& colors(int text, int back = kNoColor) { state.textColor = text; state.backColor = back; return *this; }
-  ControlDef& masked(bool m = true) { state.masked = m; return *this; }
-  ControlDef& scrolling(bool s = true) { state.scrolls = s; return *this; }
+  ControlDef& rowsShown(int n) {
+    state.visibleRows = n;
+    return *this;
+  }
+  ControlDef& value(std::string_view v) {
+    state.value = v;
+    return *this;
+  }
+  ControlDef& inToolbar() {
+    state.toolbar = true;
+    return *this;
+  }
+  ControlDef& anchored(unsigned edges) {
+    state.anchor = edges;
+    return *this;
+  }
+  ControlDef& colors(int text, int back = kNoColor) {
+    state.textColor = text;
+    state.backColor = back;
+    return *this;
+  }
+  ControlDef& masked(bool m = true) {
+    state.masked = m;
+    return *this;
+  }
+  ControlDef& scrolling(bool s = true) {
+    state.scrolls = s;
+    return *this;
+  }
   // The colours and frame group of the column declared last.
   ControlDef& columnColors(int text, int back = kNoColor) {
     if (!state.columns.empty()) state.columns.back().textColor = text, state.columns.back().backColor = back;
@@ -270,7 +351,11 @@ struct ControlDef {
     if (!state.columns.empty()) state.columns.back().frame = group;
     return *this;
   }
-  template <class T> ControlDef& use(T& var) { binding = bind(var); return *this; }
+  template <class T>
+  ControlDef& use(T& var) {
+    binding = bind(var);
+    return *this;
+  }
 };
 
 // A window declaration: plain data, copied into each Window that opens it.
@@ -278,21 +363,51 @@ struct WindowDef {
   WindowState state;
   std::vector<ControlDef> controls;
   std::vector<int> alertKeys;
-  WindowDef& add(ControlDef c) { controls.push_back(std::move(c)); return *this; }
-  WindowDef& menu(std::vector<MenuItem> m) { state.menu = std::move(m); return *this; }
-  WindowDef& centered() { state.centered = true; return *this; }
-  WindowDef& resizable() { state.resizable = true; return *this; }
-  WindowDef& modal() { state.modal = true; return *this; }
-  WindowDef& timer(int hundredths) { state.timer = hundredths; return *this; }
-  WindowDef& icon(std::string_view i) { state.icon = i; return *this; }
-  WindowDef& font(std::string_view f) { state.font = f; return *this; }
-  WindowDef& noSystemMenu() { state.systemMenu = false; return *this; }
+  WindowDef& add(ControlDef c) {
+    controls.push_back(std::move(c));
+    return *this;
+  }
+  WindowDef& menu(std::vector<MenuItem> m) {
+    state.menu = std::move(m);
+    return *this;
+  }
+  WindowDef& centered() {
+    state.centered = true;
+    return *this;
+  }
+  WindowDef& resizable() {
+    state.resizable = true;
+    return *this;
+  }
+  WindowDef& modal() {
+    state.modal = true;
+    return *this;
+  }
+  WindowDef& timer(int hundredths) {
+    state.timer = hundredths;
+    return *this;
+  }
+  WindowDef& icon(std::string_view i) {
+    state.icon = i;
+    return *this;
+  }
+  WindowDef& font(std::string_view f) {
+    state.font = f;
+    return *this;
+  }
+  WindowDef& noSystemMenu() {
+    state.systemMenu = false;
+    return *this;
+  }
   WindowDef& alert(int key) {
     alertKeys.push_back(key);
     state.alertKeys.push_back(key);  // the backend needs them too
     return *this;
   }
-  WindowDef& status(std::vector<std::string> s) { state.status = std::move(s); return *this; }
+  WindowDef& status(std::vector<std::string> s) {
+    state.status = std::move(s);
+    return *this;
+  }
   // The shared window resizer: the window may grow, and every control that names no anchors
   // of its own follows as a list or form window should: the largest list (or, with none, the
   // sheet) and whatever encloses it stretch, the controls below it move down (those in its right
@@ -386,10 +501,10 @@ class Window {
   int value(int id) const;
   void setSelected(int listId, int row);  // a list's highlighted row (1-based, 0 none)
   int selected(int listId) const;
-  void setThumb(int listId, int pos);     // 0..100
+  void setThumb(int listId, int pos);  // 0..100
   int thumbOf(int listId) const;
   void setScrollBar(int listId, bool shown);
-  int visibleRows(int listId) const;      // ITEMS: rows the list shows
+  int visibleRows(int listId) const;  // ITEMS: rows the list shows
   void setItems(int id, std::vector<std::string> items);
   void setColors(int id, int text, int back = kNoColor);
   // An image control's picture (a file name, or a report page image's name).
@@ -404,7 +519,8 @@ class Window {
   const WindowState& state() const;  // what the backend was (or will be) sent
 
   // USE variables and list sources live on this thread; display() formats them here.
-  template <class T> void use(int id, T& var) { setBinding(id, bind(var)); }
+  template <class T>
+  void use(int id, T& var) { setBinding(id, bind(var)); }
   void setBinding(int id, Binding b);
   // A list over a queue: one member pointer per column, in the columns' order.
   template <class T, class... F>

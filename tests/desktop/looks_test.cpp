@@ -20,7 +20,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum { PASSWORD = 1, VERIFY, NOTES, TITLE, LIST, OK, BUSY };
+enum { PASSWORD = 1,
+       VERIFY,
+       NOTES,
+       TITLE,
+       LIST,
+       OK,
+       BUSY };
 constexpr int kBlue = 0xFF0000, kYellow = 0x80FFFF;  // Windows colour numbers: BGR
 
 class Looks : public testing::Desktop {};
@@ -38,9 +44,13 @@ TEST_F(Looks, ColoursMasksAndTextBoxesShowAsDeclaredAndTypedTextComesBack) {
                  .add(ui::entry(VERIFY, "@s10", {90, 18, 50, 12}).masked().readOnly())
                  .add(ui::textBox(NOTES, "@s200", {4, 34, 120, 40}))
                  .add(ui::list(LIST, {4, 80, 200, 50})
-                          .column("A", "@s4", 30).columnColors(kBlue)
-                          .column("B", "@s4", 30).columnColors(kNoColor, kYellow).columnFrame(1)
-                          .column("C", "@s4", 30).columnFrame(1)
+                          .column("A", "@s4", 30)
+                          .columnColors(kBlue)
+                          .column("B", "@s4", 30)
+                          .columnColors(kNoColor, kYellow)
+                          .columnFrame(1)
+                          .column("C", "@s4", 30)
+                          .columnFrame(1)
                           .column("D", "@s4", 30))
                  .add(ui::button(OK, "OK", {4, 140, 40, 14})));
     w.use(PASSWORD, pw);

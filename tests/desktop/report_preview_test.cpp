@@ -155,7 +155,8 @@ TEST_F(SalaryReportOnQt, PrintToFileWritesAPdfWithTheReportsLines) {
   std::string lines = testing::readAll(text);
   for (const char* t : {"Reporte de Sueldos", "Nombre Completo del Empleado", "EMPLEADO1 PATERNO", "EMPLEADO60 PATERNO",
                         "1,060.00"})
-    EXPECT_NE(lines.find(t), std::string::npos) << t << "\n" << lines.substr(0, 600);
+    EXPECT_NE(lines.find(t), std::string::npos) << t << "\n"
+                                                << lines.substr(0, 600);
   EXPECT_FALSE(qtui::find("Print")) << "no error box";
 }
 

@@ -54,13 +54,10 @@ TEST_F(Ajustes, RestaSubtractsEachPairsSpanFromItsSlot) {
   sinTotal.TTTRAB = 0;
   const std::vector<Caso> casos = {
       {"one hour out of 08:00", con(dia(1, LUNES), {T(13, 0), T(14, 0)}, {T(8, 0), 0, 0}), {2520001, 0, 0}},
-      {"a third punch has no partner", con(dia(2, LUNES), {T(10, 0), T(10, 30), T(12, 0)}, {T(8, 0), T(2, 0), 0}),
-       {T(7, 30), T(2, 0), 0}},
+      {"a third punch has no partner", con(dia(2, LUNES), {T(10, 0), T(10, 30), T(12, 0)}, {T(8, 0), T(2, 0), 0}), {T(7, 30), T(2, 0), 0}},
       {"no day total: left alone", sinTotal, {T(8, 0), 0, 0}},
-      {"a slot without worked time keeps it", con(dia(4, LUNES), {T(9, 0), T(10, 0), T(13, 0), T(15, 0)}, {0, T(4, 0), 0}),
-       {0, T(2, 0), 0}},
-      {"a span longer than the worked time is refused", con(dia(5, LUNES), {T(9, 0), T(12, 0)}, {T(1, 0), 0, 0}),
-       {T(1, 0), 0, 0}},
+      {"a slot without worked time keeps it", con(dia(4, LUNES), {T(9, 0), T(10, 0), T(13, 0), T(15, 0)}, {0, T(4, 0), 0}), {0, T(2, 0), 0}},
+      {"a span longer than the worked time is refused", con(dia(5, LUNES), {T(9, 0), T(12, 0)}, {T(1, 0), 0, 0}), {T(1, 0), 0, 0}},
       {"a span equal to the worked time leaves 00:00", con(dia(6, LUNES), {T(9, 0), T(10, 0)}, {T(1, 0), 0, 0}), {1, 0, 0}},
       {"slot 3 takes punches 5 and 6; 7 and 8 belong to none",
        con(dia(7, LUNES), {T(7, 0), T(7, 30), T(11, 0), T(11, 10), T(18, 0), T(19, 0), T(20, 0), T(23, 0)},
@@ -95,15 +92,12 @@ TEST_F(Ajustes, SumaSetsSlotsFromTheirPairs) {
   ocho.TIEMPOEXTRA[1] = T(1, 0);
   const std::vector<Caso> casos = {
       {"09:00 to 17:30 on a free day", con(libre(1, LUNES), {T(9, 0), T(17, 30)}, {0, 0, 0}), {3060000, 0, 0}},
-      {"one hour is one hundredth short of 01:00", con(libre(2, LUNES), {T(13, 0), T(14, 0)}, {T(3, 0), 0, 0}),
-       {360000, 0, 0}},
-      {"a scheduled day keeps slot 1", con(dia(3, LUNES), {T(12, 0), T(12, 30), T(18, 0), T(19, 0)}, {T(8, 0), 0, 0}),
-       {T(8, 0), SPAN(1, 0), 0}},
+      {"one hour is one hundredth short of 01:00", con(libre(2, LUNES), {T(13, 0), T(14, 0)}, {T(3, 0), 0, 0}), {360000, 0, 0}},
+      {"a scheduled day keeps slot 1", con(dia(3, LUNES), {T(12, 0), T(12, 30), T(18, 0), T(19, 0)}, {T(8, 0), 0, 0}), {T(8, 0), SPAN(1, 0), 0}},
       {"eight punches change slots 1 to 3 only", ocho, {SPAN(1, 0), SPAN(2, 0), SPAN(3, 0)}},
       {"a start without an end is a schedule", medio, {T(8, 0), 0, 0}},
       {"a lone punch sets nothing", con(libre(6, LUNES), {T(9, 0)}, {T(4, 0), 0, 0}), {T(4, 0), 0, 0}},
-      {"a reversed pair stores nothing", con(libre(7, LUNES), {T(17, 0), T(9, 0), T(13, 0), T(13, 0)}, {T(4, 0), T(1, 0), 0}),
-       {T(4, 0), T(1, 0), 0}},
+      {"a reversed pair stores nothing", con(libre(7, LUNES), {T(17, 0), T(9, 0), T(13, 0), T(13, 0)}, {T(4, 0), T(1, 0), 0}), {T(4, 0), T(1, 0), 0}},
   };
   seed(files::RESUMEN, RES, ins(casos));
   SUMATTCONCHECADASFH();
@@ -129,12 +123,11 @@ std::vector<RESUMEN_RECORD> sinHorario(std::vector<std::pair<Date, Time>>& want)
   RESUMEN_RECORD noPair = free(1, LUNES + 8, T(2, 40));
   noPair.INVALIDOS[2] = 0;
   std::vector<RESUMEN_RECORD> v = {
-      free(2, LUNES, T(2, 40)),      free(1, LUNES + 3, T(2, 40)), free(1, LUNES + 1, T(2, 40)),
-      dia(1, LUNES + 2),             free(1, LUNES, T(2, 40)),     free(1, LUNES + 4, T(2, 20)),
-      free(1, LUNES + 5, T(2, 30)),  free(1, LUNES + 6, SPAN(2, 30)), halfScheduled, noPair};
+      free(2, LUNES, T(2, 40)), free(1, LUNES + 3, T(2, 40)), free(1, LUNES + 1, T(2, 40)),
+      dia(1, LUNES + 2), free(1, LUNES, T(2, 40)), free(1, LUNES + 4, T(2, 20)),
+      free(1, LUNES + 5, T(2, 30)), free(1, LUNES + 6, SPAN(2, 30)), halfScheduled, noPair};
   // In key order: employee 1's days 0..8, then employee 2.
-  want = {{LUNES, 0},           {LUNES + 1, 0},       {LUNES + 2, 0},       {LUNES + 3, T(3, 0)}, {LUNES + 4, T(2, 0)},
-          {LUNES + 5, T(2, 30)}, {LUNES + 6, T(2, 0)}, {LUNES + 7, T(3, 0)}, {LUNES + 8, 0},       {LUNES, 0}};
+  want = {{LUNES, 0}, {LUNES + 1, 0}, {LUNES + 2, 0}, {LUNES + 3, T(3, 0)}, {LUNES + 4, T(2, 0)}, {LUNES + 5, T(2, 30)}, {LUNES + 6, T(2, 0)}, {LUNES + 7, T(3, 0)}, {LUNES + 8, 0}, {LUNES, 0}};
   return v;
 }
 

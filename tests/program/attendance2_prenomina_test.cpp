@@ -8,6 +8,7 @@
 
 #include "common/datetext.h"
 #include "tests/program/attendance2_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq::testing {
 namespace {
@@ -79,37 +80,29 @@ TEST(Prenomina, CountersOfOneEmployee) {
          EXPECT_EQ(p.TTIEEXTTRIHRA, 2);
          EXPECT_EQ(p.TTIEEXTTRIMIN, 5);
        }},
-      {"weekend overtime alone is triple", {extra(dia(1, LUNES), T(2, 0), "1.00", "0")},
-       [](const PRENOM_RECORD& p) {
+      {"weekend overtime alone is triple", {extra(dia(1, LUNES), T(2, 0), "1.00", "0")}, [](const PRENOM_RECORD& p) {
          EXPECT_EQ(p.TTIEEXTTRIHRA, 2);
          EXPECT_EQ(p.TTIEMPOEXTRAHRA, 0);
        }},
-      {"holiday overtime alone is triple", {extra(dia(1, LUNES), T(2, 0), "0", "1.50")},
-       [](const PRENOM_RECORD& p) {
+      {"holiday overtime alone is triple", {extra(dia(1, LUNES), T(2, 0), "0", "1.50")}, [](const PRENOM_RECORD& p) {
          EXPECT_EQ(p.TTIEEXTTRIHRA, 2);
          EXPECT_EQ(p.TTIEMPOEXTRAHRA, 0);
        }},
-      {"both figures: double", {extra(dia(1, LUNES), T(2, 0), "1.00", "1.00")},
-       [](const PRENOM_RECORD& p) {
+      {"both figures: double", {extra(dia(1, LUNES), T(2, 0), "1.00", "1.00")}, [](const PRENOM_RECORD& p) {
          EXPECT_EQ(p.TTIEMPOEXTRAHRA, 2);
          EXPECT_EQ(p.TTIEEXTTRIHRA, 0);
        }},
-      {"unscheduled Saturday works, Sunday is weekend, an unscheduled holiday counts twice",
-       {libre(1, SABADO), libre(1, DOMINGO), feriado},
-       [](const PRENOM_RECORD& p) {
+      {"unscheduled Saturday works, Sunday is weekend, an unscheduled holiday counts twice", {libre(1, SABADO), libre(1, DOMINGO), feriado}, [](const PRENOM_RECORD& p) {
          EXPECT_EQ(p.TDIATRABAJO, 2);
          EXPECT_EQ(p.TFINDESEMANA, 1);
          EXPECT_EQ(p.TFERIADO, 1);
          EXPECT_EQ(p.TDIAS, 4);
        }},
-      {"one punch of two is incomplete, none is not; absences", {soloEntrada, nada, falta},
-       [](const PRENOM_RECORD& p) {
+      {"one punch of two is incomplete, none is not; absences", {soloEntrada, nada, falta}, [](const PRENOM_RECORD& p) {
          EXPECT_EQ(p.TINCOMPLETO, 1);
          EXPECT_EQ(p.TFALTA, 1);
        }},
-      {"latenesses add with their offsets; fractions of an 8-hour shift",
-       {tarde(dia(1, LUNES), T(0, 10)), tarde(dia(1, LUNES + 1), T(0, 10), T(0, 30))},
-       [](const PRENOM_RECORD& p) {
+      {"latenesses add with their offsets; fractions of an 8-hour shift", {tarde(dia(1, LUNES), T(0, 10)), tarde(dia(1, LUNES + 1), T(0, 10), T(0, 30))}, [](const PRENOM_RECORD& p) {
          EXPECT_EQ(p.TRETARDO, 2);
          EXPECT_EQ(p.TTRETARDO, 120002);
          EXPECT_EQ(p.TPROPRET.value(), Dec::parse("0.0416"));  // 0.0208 a day
@@ -117,15 +110,13 @@ TEST(Prenomina, CountersOfOneEmployee) {
          EXPECT_EQ(p.TTANTICIPO, T(0, 30));
          EXPECT_EQ(p.TPROPANT.value(), Dec::parse("0.0625"));
        }},
-      {"a shift that starts where it ends adds no fraction", {sinJornada},
-       [](const PRENOM_RECORD& p) {
+      {"a shift that starts where it ends adds no fraction", {sinJornada}, [](const PRENOM_RECORD& p) {
          EXPECT_EQ(p.TRETARDO, 1);
          EXPECT_EQ(p.TANTICIPO, 1);
          EXPECT_EQ(p.TPROPRET.raw(), 0);
          EXPECT_EQ(p.TPROPANT.raw(), 0);
        }},
-      {"shift and worked time in hours and minutes", {dia(1, LUNES), trabajado},
-       [](const PRENOM_RECORD& p) {
+      {"shift and worked time in hours and minutes", {dia(1, LUNES), trabajado}, [](const PRENOM_RECORD& p) {
          EXPECT_EQ(p.TJORNADAHRA, 15);
          EXPECT_EQ(p.TJORNADAMIN, 30);
          EXPECT_EQ(p.TTIEMPOTRABAJADOHRA, 15);
@@ -299,7 +290,7 @@ TEST_F(Periodo, ExceptionCodesAreCountedByTheirFirstFourCharactersAndGoUpToFive)
   };
   std::vector<RESUMEN_RECORD> days;
   const char* codes[] = {"VACACIONE", "VACACIONE", "PERMISO A", "VACACIONE", "PERMISO B", "INCAPACID",
-                         "COMISION",  "CURSO",     "SUSPENSIO"};
+                         "COMISION", "CURSO", "SUSPENSIO"};
   for (int i = 0; i < 9; ++i) days.push_back(exc(dia(1, LUNES + i), codes[i]));
   days.push_back(exc(dia(2, LUNES), "PERMISO"));
   days.push_back(dia(2, LUNES + 1));  // no exception
@@ -353,7 +344,7 @@ TEST_F(Periodo, AnExceptionRowWithoutItsPrenomRecordIsSkippedWithAStopBox) {
   auto box = shown();
   ASSERT_EQ(box.size(), 1u);
   EXPECT_TRUE(box[0].stop);
-  EXPECT_EQ(box[0].box.text, "Error Inesperado, Falta registro en RES (1 vez; cada una est\341 en el log)");
+  EXPECT_EQ(box[0].box.text, "Error Inesperado, Falta registro en RES (1 vez; cada una está en el log)"_t);
   bool itemLogged = false;
   for (const auto& l : logText()) itemLogged |= l.rfind("SubeExcepciones,c/registro,Error Inesperado, Falta registro en RES de 9 Error = ", 0) == 0;
   EXPECT_TRUE(itemLogged);

@@ -4,6 +4,7 @@
 #include "attendance/poleo.h"
 #include "common/datetext.h"
 #include "tests/program/attendance_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -85,8 +86,9 @@ TEST_F(AttendanceChecadas, AnUsedPunchOnADayMissingFromResumenMakesItsDay) {
   r = day(1002, 3);
   EXPECT_EQ(r.SALIDA[1], makeTime(17, 5));
   EXPECT_EQ(r.ENTRADA[1], 0);
-  EXPECT_TRUE(logged("ProcesaCInCOut,MuestraRegistro, R:Num = 1001 R:Fecha_Hora = 02/04/2024 07:58 R:NStatus = "
-                     "Entrada R:Excepcion = OK R:Status = Entrada"));
+  EXPECT_TRUE(logged(
+      "ProcesaCInCOut,MuestraRegistro, R:Num = 1001 R:Fecha_Hora = 02/04/2024 07:58 R:NStatus = "
+      "Entrada R:Excepcion = OK R:Status = Entrada"));
   EXPECT_TRUE(logged("ProcesaCInCOut,ClasificaReg,No existe y deberia existir"));
   // Employees first met here: the name as first surname, company 1.
   EXPECT_TRUE(logged("ProcesaCInCOut,ClasificaReg,no existe en clientes se da de alta al: 1002 LUIS"));
@@ -104,10 +106,10 @@ TEST_F(AttendanceChecadas, AnUsedPunchOnADayMissingFromResumenMakesItsDay) {
 }
 
 TEST_F(AttendanceChecadas, HeaderMismatchMissingExportAndUnopenableFiles) {
-  run({}, {checada("1001", "01/04/2024 10:00", "")}, "No-AC.;Nombre;Hora;Estado;Nuevo Estado;Excepcion;Operaci\363n");
+  run({}, {checada("1001", "01/04/2024 10:00", "")}, "No-AC.;Nombre;Hora;Estado;Nuevo Estado;Excepcion;Operación"_t);
   auto b = shown();
   ASSERT_EQ(b.size(), 1u);
-  EXPECT_EQ(b[0].box.text, "Error !  Formato inv\341lido. El sexto campo debe ser Excepci\363n y es: Excepcion");
+  EXPECT_EQ(b[0].box.text, "Error !  Formato inválido. El sexto campo debe ser Excepción y es: Excepcion"_t);
   EXPECT_TRUE(cinout().empty());
   EXPECT_EQ(GLO.STATUS.clip(), "SALIR");  // the run stops; CINOUT keeps what it had
   EXPECT_TRUE(logged("ProcesaCInCOut,Termina,"));
@@ -133,9 +135,8 @@ TEST_F(AttendanceChecadas, HeaderMismatchMissingExportAndUnopenableFiles) {
 TEST_F(AttendanceChecadas, The2011LayoutKeepsOnlyInvalidPunches) {
   GLO.VERSIONTQ = "2011";
   GLO.FORMATOFECHA = "m/d/a";
-  run({}, {"\"1001\";04/01/2024 07:58:00;invalid;Entrada", "1001;04/01/2024 08:10:00;OK;Entrada",
-           "1001;04/01/2024 09:10:00;Invalid;Entrada;MUY LARGA OPERACION"},
-      "Empleado;Hora;Excepci\363n;Estado;Operaci\363n;Hora2");
+  run({}, {"\"1001\";04/01/2024 07:58:00;invalid;Entrada", "1001;04/01/2024 08:10:00;OK;Entrada", "1001;04/01/2024 09:10:00;Invalid;Entrada;MUY LARGA OPERACION"},
+      "Empleado;Hora;Excepción;Estado;Operación;Hora2"_t);
   EXPECT_EQ(cinout(), (std::vector<std::string>{"1001 1 07:58 INVALID", "1001 1 09:10 INVALID"}));
   EXPECT_TRUE(day(1001, 1).EMP.toInt() == 0);  // the 2011 layout writes no day records
   // "Hora2" is the leading part of nothing: it is shown in a stop box and logged.
@@ -149,7 +150,7 @@ TEST_F(AttendanceChecadas, The2011LayoutKeepsOnlyInvalidPunches) {
   // Without Excepción nothing is kept; with Empleado past column 10 every punch is employee 0.
   run({}, {"1001;04/01/2024 07:58:00;INVALID"}, "Empleado;Hora;Excepcion");
   EXPECT_TRUE(cinout().empty());
-  run({}, {"04/01/2024 07:58:00;INVALID;3;4;5;6;7;8;9;10;11;1001"}, "Hora;Excepci\363n;x3;x4;x5;x6;x7;x8;x9;x10;x11;Empleado");
+  run({}, {"04/01/2024 07:58:00;INVALID;3;4;5;6;7;8;9;10;11;1001"}, "Hora;Excepción;x3;x4;x5;x6;x7;x8;x9;x10;x11;Empleado"_t);
   EXPECT_EQ(cinout(), (std::vector<std::string>{"0 1 07:58 INVALID"}));
 }
 
@@ -166,12 +167,10 @@ TEST_F(AttendanceChecadas, PunchesFillTheEightSlotsOfTheirDay) {
   run({Dia().line(), [] {
          Dia d;
          d.num = "1002";
-         return d.line();
-       }(), [] {
+         return d.line(); }(), [] {
          Dia d;
          d.num = "1003";
-         return d.line();
-       }()},
+         return d.line(); }()},
       p);
   CARGACINOUT();
   EXPECT_EQ(GLO.STATUS.clip(), "OK");
@@ -197,18 +196,23 @@ TEST_F(AttendanceChecadas, AfternoonPunchesInBothLayoutsAndDateOrders) {
     std::string hora;
     std::string kept;  // "day time"
   } cases[] = {
-      {false, false, "01/04/2024 01:30:00 p.m.", "1 13:30"}, {false, false, "01/04/2024 01:30:00 P.M.", "1 13:30"},
-      {false, true, "04/01/2024 01:30:00 p.m.", "1 13:30"},  {false, true, "04/01/2024 01:30:00 P.M.", "1 13:30"},
-      {true, false, "01/04/2024 01:30:00 p.m.", "1 13:30"},  {true, false, "01/04/2024 01:30:00 P.M.", "1 13:30"},
-      {true, true, "04/01/2024 01:30:00 p.m.", "1 13:30"},   {true, true, "04/01/2024 12:30:00 P.M.", "1 12:30"},
-      {false, false, "01/04/2024 12:10:00 a.m.", "1 00:10"}, {true, true, "04/01/2024 13:30:00", "1 13:30"},
+      {false, false, "01/04/2024 01:30:00 p.m.", "1 13:30"},
+      {false, false, "01/04/2024 01:30:00 P.M.", "1 13:30"},
+      {false, true, "04/01/2024 01:30:00 p.m.", "1 13:30"},
+      {false, true, "04/01/2024 01:30:00 P.M.", "1 13:30"},
+      {true, false, "01/04/2024 01:30:00 p.m.", "1 13:30"},
+      {true, false, "01/04/2024 01:30:00 P.M.", "1 13:30"},
+      {true, true, "04/01/2024 01:30:00 p.m.", "1 13:30"},
+      {true, true, "04/01/2024 12:30:00 P.M.", "1 12:30"},
+      {false, false, "01/04/2024 12:10:00 a.m.", "1 00:10"},
+      {true, true, "04/01/2024 13:30:00", "1 13:30"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hora + (c.v2011 ? " 2011" : " older") + (c.monthFirst ? " m/d/a" : " d/m/a"));
     GLO.VERSIONTQ = c.v2011 ? "2011" : "";
     GLO.FORMATOFECHA = c.monthFirst ? "m/d/a" : "d/m/a";
     if (c.v2011)
-      run({}, {"1001;" + c.hora + ";INVALID"}, "Empleado;Hora;Excepci\363n");
+      run({}, {"1001;" + c.hora + ";INVALID"}, "Empleado;Hora;Excepción"_t);
     else
       run({}, {checada("1001", c.hora, "")});
     EXPECT_EQ(cinout(), (std::vector<std::string>{"1001 " + c.kept + (c.v2011 ? " INVALID" : " ")}));
@@ -222,9 +226,8 @@ TEST_F(AttendanceChecadas, TooLongNumbersAndUnreadableDatesAreLoggedByLineAndCou
     auto line = [v2011](const std::string& num, const std::string& hora) {
       return v2011 ? num + ";" + hora + ";INVALID" : checada(num, hora, "");
     };
-    run({}, {line("1000000103", "01/04/2024 10:00"), line("103", "01/04/2024 10:05"), line("12345678901", "01/04/2024 10:10"),
-             line("103", "31/02/2024 10:15")},
-        v2011 ? "Empleado;Hora;Excepci\363n" : kChecadasHeader);
+    run({}, {line("1000000103", "01/04/2024 10:00"), line("103", "01/04/2024 10:05"), line("12345678901", "01/04/2024 10:10"), line("103", "31/02/2024 10:15")},
+        v2011 ? "Empleado;Hora;Excepción"_t : kChecadasHeader);
     // Neither long number lands on employee 103.
     EXPECT_EQ(cinout(), (std::vector<std::string>{"103 1 10:05" + std::string(v2011 ? " INVALID" : " "),
                                                   "103 0 10:15" + std::string(v2011 ? " INVALID" : " ")}));
@@ -233,8 +236,8 @@ TEST_F(AttendanceChecadas, TooLongNumbersAndUnreadableDatesAreLoggedByLineAndCou
     EXPECT_TRUE(logged("ProcesaCInCOut,Lee Linea,Linea 5: fecha ilegible = 31/02/2024 10:15"));
     auto b = shown();
     ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(b[0].box.text, "Lineas con numero de empleado de mas de 9 digitos: no se procesan (2 veces; cada una est\341 en el log)");
-    EXPECT_EQ(b[1].box.text, "Fechas ilegibles en CHECADAS.CSV (1 vez; cada una est\341 en el log)");
+    EXPECT_EQ(b[0].box.text, "Lineas con numero de empleado de mas de 9 digitos: no se procesan (2 veces; cada una está en el log)"_t);
+    EXPECT_EQ(b[1].box.text, "Fechas ilegibles en CHECADAS.CSV (1 vez; cada una está en el log)"_t);
   }
 }
 

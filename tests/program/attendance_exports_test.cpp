@@ -5,6 +5,7 @@
 
 #include "runtime/core/datetime.h"
 #include "tests/program/attendance_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -17,9 +18,7 @@ TEST(AttendanceRounding, WholeHoursThenFiveMinutes) {
     Time hours;  // REDONDEAHORAS with 29 / 31
     Time five;   // REDONDEAA5MINS
   } cases[] = {
-      {hm(1, 29), hm(1, 0), hm(1, 25)}, {hm(1, 30), hm(1, 30), hm(1, 30)}, {hm(1, 31), hm(2, 0), hm(1, 30)},
-      {hm(0, 20), hm(0, 0), hm(0, 20)}, {hm(1, 37), hm(2, 0), hm(1, 35)},  {hm(1, 34), hm(2, 0), hm(1, 30)},
-      {hm(2, 5) + 2999, hm(2, 0), hm(2, 5)},  // seconds are dropped
+      {hm(1, 29), hm(1, 0), hm(1, 25)}, {hm(1, 30), hm(1, 30), hm(1, 30)}, {hm(1, 31), hm(2, 0), hm(1, 30)}, {hm(0, 20), hm(0, 0), hm(0, 20)}, {hm(1, 37), hm(2, 0), hm(1, 35)}, {hm(1, 34), hm(2, 0), hm(1, 30)}, {hm(2, 5) + 2999, hm(2, 0), hm(2, 5)},  // seconds are dropped
   };
   for (const Case& c : cases) {
     EXPECT_EQ(REDONDEAHORAS(c.in, 29, 31), c.hours) << c.in;
@@ -101,12 +100,12 @@ TEST(AttendanceDailyHeader, OlderLayoutStopsAtTheFirstWrongColumn) {
     int column;
     std::string text;
   } cases[] = {
-      {"\xEF\xBB\xBF" + h, 1, "Error !  Formato inv\341lido. No inicia con No-AC. y es: \xEF\xBB\xBFNo-AC."},
-      {"No-AC.;nombre" + h.substr(13), 2, "Error !  Formato inv\341lido. El segundo campo debe ser Nombre y es: nombre"},
+      {"\xEF\xBB\xBF" + h, 1, "Error !  Formato inválido. No inicia con No-AC. y es: ï»¿No-AC."_t},  // raw bytes: a UTF-8 byte-order mark
+      {"No-AC.;nombre" + h.substr(13), 2, "Error !  Formato inválido. El segundo campo debe ser Nombre y es: nombre"_t},
       {"No-AC.;Nombre;Fecha;TablaHoraria;Laborando;No Laborando;Checar/Entrada;Checar/Salida;Normal;Tiempo",
-       10, "Error !  Formato inv\341lido. El d\351cimo campo debe ser Tiempo Real y es Tiempo"},
-      {h.substr(0, h.find("ATT_Time")) + "ATT", 23, "Error !  Formato inv\341lido. El 23avo. campo debe ser ATT y es : ATT"},
-      {"", 1, "Error !  Formato inv\341lido. No inicia con No-AC. y es: "},
+       10, "Error !  Formato inválido. El décimo campo debe ser Tiempo Real y es Tiempo"_t},
+      {h.substr(0, h.find("ATT_Time")) + "ATT", 23, "Error !  Formato inválido. El 23avo. campo debe ser ATT y es : ATT"_t},
+      {"", 1, "Error !  Formato inválido. No inicia con No-AC. y es: "_t},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(checkResumenHeaderOld(resumenFieldsOld(c.header), text), c.column) << c.header;
@@ -124,8 +123,8 @@ TEST(AttendanceDailyHeader, The2011HeaderNamesItsColumns) {
   EXPECT_EQ(h.repeated[0].kept, 10);
   EXPECT_EQ(h.column[3], 2);
   EXPECT_EQ(h.column[5], 3);
-  EXPECT_EQ(h.column[7], 4);   // ENTRA is the leading part of Entrada
-  EXPECT_EQ(h.column[6], 5);   // and Hora the leading part of Horario
+  EXPECT_EQ(h.column[7], 4);  // ENTRA is the leading part of Entrada
+  EXPECT_EQ(h.column[6], 5);  // and Hora the leading part of Horario
   EXPECT_EQ(h.column[16], 9);
   ASSERT_EQ(h.unknown.size(), 2u);
   EXPECT_EQ(h.unknown[0].i, 6);
@@ -164,12 +163,12 @@ TEST(AttendanceDailyHeader, The2011HeaderNamesItsColumns) {
 TEST(AttendancePunchLine, HeadersAndTheTimeOfAPunch) {
   std::string text;
   EXPECT_EQ(checkPunchHeaderOld(punchFieldsOld(testing::kChecadasHeader), text), 0);
-  EXPECT_EQ(checkPunchHeaderOld(punchFieldsOld("No-AC.;\"Nombre\";Hora;Estado;Nuevo Estado;Excepcion;Operaci\363n"), text), 6);
-  EXPECT_EQ(text, "Error !  Formato inv\341lido. El sexto campo debe ser Excepci\363n y es: Excepcion");
+  EXPECT_EQ(checkPunchHeaderOld(punchFieldsOld("No-AC.;\"Nombre\";Hora;Estado;Nuevo Estado;Excepcion;Operación"_t), text), 6);
+  EXPECT_EQ(text, "Error !  Formato inválido. El sexto campo debe ser Excepción y es: Excepcion"_t);
   EXPECT_EQ(checkPunchHeaderOld(punchFieldsOld("No-AC.;Nombre"), text), 3);
-  EXPECT_EQ(text, "Error !  Formato inv\341lido. El tercer campo debe ser Hora y es: ");
+  EXPECT_EQ(text, "Error !  Formato inválido. El tercer campo debe ser Hora y es: "_t);
 
-  auto h = checkPunchHeader2011(punchFields2011("hora;Excepci\363n;NuevoEstado;Estado;x;y;z;w;q;Operaci\363n;Empleado"));
+  auto h = checkPunchHeader2011(punchFields2011("hora;Excepción;NuevoEstado;Estado;x;y;z;w;q;Operación;Empleado"_t));
   EXPECT_EQ(h.column[PN_HORA], 1);
   EXPECT_EQ(h.column[PN_EXCEPCION], 2);
   EXPECT_EQ(h.column[PN_NUEVOESTADO], 3);
@@ -177,7 +176,7 @@ TEST(AttendancePunchLine, HeadersAndTheTimeOfAPunch) {
   EXPECT_EQ(h.column[PN_OPERACION], 10);
   EXPECT_EQ(h.column[PN_EMPLEADO], 0);  // column 11 is never looked at
   EXPECT_EQ(h.unknown.size(), 5u);
-  EXPECT_EQ(punchLabels2011()[6], "P:Excepci\363n    = ");
+  EXPECT_EQ(punchLabels2011()[6], "P:Excepción    = "_t);
 
   struct Case {
     std::string hora;
@@ -220,9 +219,7 @@ TEST(AttendancePunchLine, HeadersAndTheTimeOfAPunch) {
     std::string hora;
     bool monthFirst;
     DateFault fault;
-  } bad[] = {{"31/02/2024 08:00", false, DateFault::Invalid}, {"00/00/0000 08:00", false, DateFault::Invalid},
-             {"31/12/9999 08:00", false, DateFault::Invalid}, {"12/31/1899 08:00", true, DateFault::Invalid},
-             {"", true, DateFault::Empty},                     {"01/04/2024 08:00", false, DateFault::None}};
+  } bad[] = {{"31/02/2024 08:00", false, DateFault::Invalid}, {"00/00/0000 08:00", false, DateFault::Invalid}, {"31/12/9999 08:00", false, DateFault::Invalid}, {"12/31/1899 08:00", true, DateFault::Invalid}, {"", true, DateFault::Empty}, {"01/04/2024 08:00", false, DateFault::None}};
   for (const Bad& b : bad) {
     Date d = -1;
     Time t = -1;
@@ -240,8 +237,7 @@ TEST(AttendanceExportValues, EmployeeNumbersTooLongAreRefusedNeverCutOrWrapped) 
     std::string field;
     bool fits;
     std::int64_t value;
-  } cases[] = {{"999999999", true, 999999999}, {"1000000103", false, 0}, {"0000000103", true, 103},
-               {" 12345678901 ", false, 0},   {"ABC", true, 0},         {"", true, 0}};
+  } cases[] = {{"999999999", true, 999999999}, {"1000000103", false, 0}, {"0000000103", true, 103}, {" 12345678901 ", false, 0}, {"ABC", true, 0}, {"", true, 0}};
   for (const Case& c : cases) {
     Decimal<9, 0> n;
     EXPECT_EQ(employeeNumber(c.field, n), c.fits) << c.field;

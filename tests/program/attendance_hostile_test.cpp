@@ -7,6 +7,7 @@
 #include "attendance/stepcommon.h"
 #include "runtime/core/text.h"
 #include "tests/program/attendance_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -20,7 +21,7 @@ using testing::kResumenHeader;
 class AttendanceHostile : public testing::AttendanceEnv {};
 
 const std::string CRLF = "\r\n";
-const std::string kGarbage = std::string("\x00\xFF\xFE;;\x01\x80\x9F\r\r;\"\"\";\x7F;31/02/2024;99:99;\xE9\xF1", 36);
+const std::string kGarbage = std::string("\x00\xFF\xFE;;\x01\x80\x9F\r\r;\"\"\";\x7F;31/02/2024;99:99;\xE9\xF1", 36);  // raw bytes: control or undefined bytes, not a text
 
 TEST_F(AttendanceHostile, DailyResultsExports) {
   const std::string day = Dia().line();
@@ -29,9 +30,9 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
       "ENTRADA[1]=08:00:00 SALIDA[1]=17:00:00 NORMAL[1]=1 TIEMPOREAL[1]=1 JORNADA[1]=09:00:00 CENT[1]=S CENT[2]=0 CENT[3]=0 CSAL[1]=S "
       "CSAL[2]=0 CSAL[3]=0 NDIAS[1]=1 TIEMPOTRABAJADO[1]=09:00:00 DIATRABAJO[1]=1";
   Dia almacen;
-  almacen.depto = "ALMAC\xC9N";
+  almacen.depto = "ALMACÉN"_t;
   std::string wantAlmacen = wantDay;
-  wantAlmacen.replace(wantAlmacen.find("VENTAS"), 6, "ALMAC\xC9N");
+  wantAlmacen.replace(wantAlmacen.find("VENTAS"), 6, "ALMACÉN"_t);
   struct Case {
     const char* what;
     std::string bytes;
@@ -56,19 +57,14 @@ TEST_F(AttendanceHostile, DailyResultsExports) {
        {},
        0},
       {"extra fields are ignored", kResumenHeader + CRLF + day + ";mas;y mas" + CRLF, {wantDay}, {}, 0},
-      {"a truncated last line", kResumenHeader + CRLF + day + CRLF + "1002;LUIS;01/04/2024;NOR",
-       {wantDay,
-        "EMP=1002 FECHA=01/04/2024 TIMETABLE=NOR CENT[2]=0 CENT[3]=0 CSAL[2]=0 CSAL[3]=0 DIATRABAJO[1]=1"},
-       {},
-       0},
+      {"a truncated last line", kResumenHeader + CRLF + day + CRLF + "1002;LUIS;01/04/2024;NOR", {wantDay, "EMP=1002 FECHA=01/04/2024 TIMETABLE=NOR CENT[2]=0 CENT[3]=0 CSAL[2]=0 CSAL[3]=0 DIATRABAJO[1]=1"}, {}, 0},
       {"blank lines are no days", kResumenHeader + CRLF + CRLF + day + CRLF + "   " + CRLF + CRLF, {wantDay}, {}, 0},
       {"LF-only line ends", kResumenHeader + "\n" + day + "\n", {wantDay}, {}, 0},
       {"a header only", kResumenHeader + CRLF, {}, {"ProcesaRESUMEN,Termina,Glo:FecIni = 31/12/9999"}, 0},
       {"an empty file", "", {}, {"ProcesaRESUMEN,Termina,Glo:FecIni = 31/12/9999"}, 0},
       {"binary garbage", kGarbage + "\n" + kGarbage + CRLF, {}, {"ProcesaRESUMEN,Termina,"}, 1},
-      {"garbage after a good header", kResumenHeader + CRLF + kGarbage + CRLF + day + CRLF, {wantDay},
-       {"ProcesaRESUMEN,ActualizaEmpleados,Lineas con Empleado 0: no se dan de alta en EMPLEADOS"}, 0},
-      {"a byte-order mark: UTF-8 text", "\xEF\xBB\xBF" + toUtf8(kResumenHeader) + CRLF + day + CRLF, {wantDay}, {}, 0},
+      {"garbage after a good header", kResumenHeader + CRLF + kGarbage + CRLF + day + CRLF, {wantDay}, {"ProcesaRESUMEN,ActualizaEmpleados,Lineas con Empleado 0: no se dan de alta en EMPLEADOS"}, 0},
+      {"a byte-order mark: UTF-8 text", "\xEF\xBB\xBF" + toUtf8(kResumenHeader) + CRLF + day + CRLF, {wantDay}, {}, 0},  // raw bytes: a UTF-8 byte-order mark
       {"UTF-8 text without a mark", toUtf8(kResumenHeader) + CRLF + toUtf8(almacen.line()) + CRLF, {wantAlmacen}, {}, 0},
       {"a header mismatch leaves RESUMEN as it was", "No-AC.;Nombre;Hora" + CRLF + CRLF, {wantAlmacen}, {}, 1},
   };
@@ -147,15 +143,10 @@ TEST_F(AttendanceHostile, PunchExports) {
     std::vector<std::string> records;
     std::size_t stopBoxes;
   } cases[] = {
-      {"a line longer than the record", kChecadasHeader + CRLF + punch + ";" + std::string(300, 'y') + CRLF,
-       {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00 STATUS=Entrada NSTATUS=Entrada OPERACION=Normal"}, 0},
-      {"missing fields", kChecadasHeader + CRLF + "1001;ANA;01/04/2024 10:00" + CRLF,
-       {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00"}, 0},
+      {"a line longer than the record", kChecadasHeader + CRLF + punch + ";" + std::string(300, 'y') + CRLF, {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00 STATUS=Entrada NSTATUS=Entrada OPERACION=Normal"}, 0},
+      {"missing fields", kChecadasHeader + CRLF + "1001;ANA;01/04/2024 10:00" + CRLF, {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00"}, 0},
       {"binary garbage leaves CINOUT as it was", kGarbage + CRLF + kGarbage, {"EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00"}, 1},
-      {"garbage after a good header", kChecadasHeader + "\n" + kGarbage + "\n" + punch,
-       {"NSTATUS=\x7F EXCEPCION=31/02/2024 OPERACION=99:99",
-        "EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00 STATUS=Entrada NSTATUS=Entrada OPERACION=Normal"},
-       0},
+      {"garbage after a good header", kChecadasHeader + "\n" + kGarbage + "\n" + punch, {"NSTATUS=\x7F EXCEPCION=31/02/2024 OPERACION=99:99", "EMP=1001 FECHA=01/04/2024 HORARIO=10:00:00 STATUS=Entrada NSTATUS=Entrada OPERACION=Normal"}, 0},
       {"an empty file", "", {}, 0},
   };
   for (const Case& c : cases) {

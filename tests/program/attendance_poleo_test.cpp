@@ -16,6 +16,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/thread.h"
 #include "tests/program/attendance_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -24,7 +25,7 @@ using testing::dump;
 using testing::joined;
 using testing::readAll;
 
-const std::string kConfirma = "\277Procesar la \372ltima informaci\363n generada con el m\363dulo de Reporte?";
+const std::string kConfirma = "¿Procesar la última información generada con el módulo de Reporte?"_t;
 
 class AttendancePoleo : public testing::AttendanceEnv {
  protected:
@@ -187,7 +188,7 @@ TEST_F(AttendancePoleo, ARunWithEverySwitchOnGivesTheExpectedFilesTwice) {
                                  joined(dump(files::PRENOM)), joined(dump(files::EXCEPCION)), compensa(),
                                  joined(log())};
     if (run == 1) {
-      const char* names[] = {"todos_resumen.txt", "todos_cinout.txt",   "todos_prenom.txt",
+      const char* names[] = {"todos_resumen.txt", "todos_cinout.txt", "todos_prenom.txt",
                              "todos_excepcion.txt", "todos_compensa.txt", "todos_log.txt"};
       for (std::size_t i = 0; i < got.size(); ++i) expectFile(names[i], got[i]);
       first = got;

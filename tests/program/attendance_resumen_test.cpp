@@ -6,6 +6,7 @@
 #include "common/datetext.h"
 #include "runtime/core/text.h"
 #include "tests/program/attendance_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(AttendanceResumen, AnEmployeeFileThatCannotBeOpenedIsBad) {
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(b[0].stop);
   EXPECT_EQ(b[0].box.text.substr(15), "ProcesaRESUMEN,OpenFiles,Error al abrir Empleado: .\\EMPLEADO.DB File Not Found");
-  EXPECT_TRUE(logged("ProcesaRESUMEN,Close Resumen,Cerr\363 RESUMEN"));
+  EXPECT_TRUE(logged("ProcesaRESUMEN,Close Resumen,Cerró RESUMEN"_t));
   EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,"));
   EXPECT_TRUE(records().empty());
 }
@@ -86,7 +87,7 @@ TEST_F(AttendanceResumen, AHeaderMismatchLeavesResumenAsItWasAndStopsTheRun) {
   auto b = shown();
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(b[0].stop);
-  EXPECT_EQ(b[0].box.text, "Error !  Formato inv\341lido. El cuarto campo debe ser TablaHoraria y es: Horario");
+  EXPECT_EQ(b[0].box.text, "Error !  Formato inválido. El cuarto campo debe ser TablaHoraria y es: Horario"_t);
   EXPECT_EQ(records().size(), 1u);  // the day of the run before, not an empty file
   EXPECT_TRUE(logged("ProcesaRESUMEN,Termina,Glo:FecIni = 31/12/9999"));
 }
@@ -106,9 +107,9 @@ TEST_F(AttendanceResumen, LinesWithoutADateOrAReadableOneOrANumberThatFitsAreCou
   std::vector<std::string> texts;
   for (const auto& b : shown()) texts.push_back(b.box.text);
   EXPECT_EQ(texts, (std::vector<std::string>{
-                       "Lineas de RESUMEN.CSV sin fecha (2 veces; cada una est\341 en el log)",
-                       "Fechas ilegibles en RESUMEN.CSV (3 veces; cada una est\341 en el log)",
-                       "Lineas con numero de empleado de mas de 9 digitos: no se procesan (1 vez; cada una est\341 en el log)"}));
+                       "Lineas de RESUMEN.CSV sin fecha (2 veces; cada una está en el log)"_t,
+                       "Fechas ilegibles en RESUMEN.CSV (3 veces; cada una está en el log)"_t,
+                       "Lineas con numero de empleado de mas de 9 digitos: no se procesan (1 vez; cada una está en el log)"_t}));
   // 9999 does not widen the period, and the long number lands on nobody.
   EXPECT_EQ(GLO.FECINI, DATE(4, 2, 2024));
   EXPECT_EQ(GLO.FECFIN, DATE(4, 2, 2024));
@@ -145,11 +146,11 @@ TEST_F(AttendanceResumen, AReadOnlyEmployeeFileFailsAtItsOpen) {
 
 TEST_F(AttendanceResumen, A2011ExportInUtf8IsReadAsUtf8EvenWithoutAccentsInItsHeader) {
   GLO.VERSIONTQ = "2011";
-  exportFile("RESUMEN.CSV", {"Empleado;Nombre;Fecha", "1001;ANA;01/04/2024", "1002;" + toUtf8("MU\321OZ") + ";01/04/2024"});
+  exportFile("RESUMEN.CSV", {"Empleado;Nombre;Fecha", "1001;ANA;01/04/2024", "1002;" + toUtf8("MUÑOZ"_t) + ";01/04/2024"});
   PROCESARESUMEN();
   EMPLEADO_RECORD e;
   ASSERT_TRUE(employee(1002, e));
-  EXPECT_EQ(e.NOMBRES.clip(), "MU\321OZ");
+  EXPECT_EQ(e.NOMBRES.clip(), "MUÑOZ"_t);
 }
 
 TEST_F(AttendanceResumen, HeaderOnlyLogsTheResetPeriodAndKeepsTheStoredOne) {
@@ -173,8 +174,8 @@ TEST_F(AttendanceResumen, TheLogOfAPlainRun) {
       "ProcesaRESUMEN,OpenFiles,RESUMEN.CSV = .\\Data\\RESUMEN.CSV",
       "ProcesaRESUMEN,OpenFiles,RESUMEN    = .\\RESUMEN.DB",
       "ProcesaRESUMEN,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
-      "ProcesaRESUMEN,Close Resumen,Cerr\363 RESUMEN",
-      "ProcesaRESUMEN,Close EMPLEADO,Cerr\363 EMPLEADO",
+      "ProcesaRESUMEN,Close Resumen,Cerró RESUMEN"_t,
+      "ProcesaRESUMEN,Close EMPLEADO,Cerró EMPLEADO"_t,
       ",,Glo:Empleado = .\\EMPLEADO.DB",
       "ProcesaRESUMEN,Termina,Glo:FecIni = 01/04/2024",
       "ProcesaRESUMEN,Termina,Glo:FecFin = 01/04/2024",

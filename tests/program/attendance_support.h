@@ -21,15 +21,16 @@
 #include "runtime/ui/backend.h"
 #include "shell/log.h"
 #include "tests/program/box_recorder.h"
+#include "runtime/core/literal.h"
 
 namespace tq::testing {
 
 // The older daily-results header, as the clock software writes it (longer headings included).
 inline const std::string kResumenHeader =
-    "No-AC.;Nombre;Fecha;TablaHoraria;Laborando;No Laborando;Checar/Entrada;Checar/Salida;Normal;"
-    "Tiempo Real;Tarde;Temprano;Ausente;OT Time;Jornada Trabajada;Excepci\363n;Debe C/Entrada;"
-    "Debe C/Salida;Departamento;ND\355as;Fin de Semana;Feriado;ATT_Time;ND\355as_OT;FinSem_OT;Feriado_OT";
-inline const std::string kChecadasHeader = "No-AC.;Nombre;Hora;Estado;Nuevo Estado;Excepci\363n;Operaci\363n";
+    "No-AC.;Nombre;Fecha;TablaHoraria;Laborando;No Laborando;Checar/Entrada;Checar/Salida;Normal;"_t
+    "Tiempo Real;Tarde;Temprano;Ausente;OT Time;Jornada Trabajada;Excepción;Debe C/Entrada;"_t
+    "Debe C/Salida;Departamento;NDías;Fin de Semana;Feriado;ATT_Time;NDías_OT;FinSem_OT;Feriado_OT"_t;
+inline const std::string kChecadasHeader = "No-AC.;Nombre;Hora;Estado;Nuevo Estado;Excepción;Operación"_t;
 
 // One data line of the older daily-results layout; the fields not given take the values of a
 // plain day (08:00-17:00, worked 9:00, weekday).
@@ -105,7 +106,8 @@ class AttendanceEnv : public ::testing::Test {
     std::ofstream(dir.path / "Data" / name, std::ios::binary) << bytes;
   }
   void ini(const std::string& parameters) {
-    std::ofstream(dir.path / "ortavel.ini", std::ios::binary) << "[Parameters]\r\n" << parameters;
+    std::ofstream(dir.path / "ortavel.ini", std::ios::binary) << "[Parameters]\r\n"
+                                                              << parameters;
   }
 
   std::vector<std::string> log() const { return crlfLines(readAll((dir.path / "Data" / "LOGTQ.TXT").string())); }
@@ -162,7 +164,8 @@ inline std::vector<std::string> dump(files::File& f) {
                    Int128 m = 1;
                    for (int k = 0; k < Dec::scale - fd.places; ++k) m *= 10;
                    return m;
-                 }()).str();
+                 }())
+                     .str();
         } else if (v.kind == files::Value::Text) {
           text = v.s;
           while (!text.empty() && text.back() == ' ') text.pop_back();

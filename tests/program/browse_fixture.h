@@ -37,7 +37,8 @@ inline const RecordDecl ITEM_DECL = declare<ITEM_RECORD>(
      F(28, "ITM:NUM", &ITEM_RECORD::NUM), F(31, "ITM:GRUPO", &ITEM_RECORD::GRUPO)},
     {K("ITM:KEYCLAVE", {"ITM:CLAVE"}, NOCASE), K("ITM:KEYNUM", {"ITM:NUM"}, DUP),
      K("ITM:KEYGRUPO", {"ITM:GRUPO"}, DUP)});
-inline File ITEMS(ITEM_DECL, [] { return std::string("BRWITEM"); }, [] { return static_cast<void*>(&ITM); });
+inline File ITEMS(
+    ITEM_DECL, [] { return std::string("BRWITEM"); }, [] { return static_cast<void*>(&ITM); });
 inline const Key ITM_KEYCLAVE(ITEMS, "ITM:KEYCLAVE"), ITM_KEYNUM(ITEMS, "ITM:KEYNUM"),
     ITM_KEYGRUPO(ITEMS, "ITM:KEYGRUPO");
 inline std::atomic<LONG> ITEMS_USED{0};
@@ -51,11 +52,22 @@ inline thread_local GRUPO_RECORD GRP;
 inline const RecordDecl GRUPO_DECL = declare<GRUPO_RECORD>(
     "BRWGRUPO", "GRP", 18, {F(0, "GRP:GRUPO", &GRUPO_RECORD::GRUPO), F(2, "GRP:NOMBRE", &GRUPO_RECORD::NOMBRE)},
     {K("GRP:KEYGRUPO", {"GRP:GRUPO"}, 0)});
-inline File GRUPOS(GRUPO_DECL, [] { return std::string("BRWGRUPO"); }, [] { return static_cast<void*>(&GRP); });
+inline File GRUPOS(
+    GRUPO_DECL, [] { return std::string("BRWGRUPO"); }, [] { return static_cast<void*>(&GRP); });
 inline const Key GRP_KEYGRUPO(GRUPOS, "GRP:KEYGRUPO");
 inline std::atomic<LONG> GRUPOS_USED{0};
 
-enum : int { LIST = 1, INSERT, CHANGE, DEL, SELECT, CLOSEBTN, SHEET, TAB1, TAB2, TAB3, LOCTEXT };
+enum : int { LIST = 1,
+             INSERT,
+             CHANGE,
+             DEL,
+             SELECT,
+             CLOSEBTN,
+             SHEET,
+             TAB1,
+             TAB2,
+             TAB3,
+             LOCTEXT };
 inline constexpr const char* kCaption = "Browse the ITEM File";
 
 inline WindowDef itemWindow(int rows) {
@@ -79,8 +91,7 @@ inline BrowseDecl itemDecl() {
   d.file = &ITEMS;
   d.used = &ITEMS_USED;
   d.column("Clave", "@s8", "ITM:CLAVE").column("Nombre", "@s20", "ITM:NOMBRE").column("Num", "@n5", "ITM:NUM");
-  d.sort("Por Clave", ITM_KEYCLAVE).sort("Por Num", ITM_KEYNUM, BrowseStops::Numeric)
-      .sort("Por Grupo", ITM_KEYGRUPO, BrowseStops::Numeric);
+  d.sort("Por Clave", ITM_KEYCLAVE).sort("Por Num", ITM_KEYNUM, BrowseStops::Numeric).sort("Por Grupo", ITM_KEYGRUPO, BrowseStops::Numeric);
   return d;
 }
 
@@ -89,8 +100,8 @@ struct Outcome {
   std::mutex m;
   std::atomic<int> response{-1};
   ITEM_RECORD buffer;
-  std::vector<LONG> requests;        // GlobalRequest of each form call
-  std::vector<std::string> claves;   // the buffer's key at each form call
+  std::vector<LONG> requests;       // GlobalRequest of each form call
+  std::vector<std::string> claves;  // the buffer's key at each form call
 };
 
 // Adds records from the calling thread.

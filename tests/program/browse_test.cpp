@@ -102,8 +102,8 @@ TEST_F(Browse, ScrollingAtBothEndsFollowsTheTable) {
   const ScrollStep steps[] = {
       {Event::ScrollDown, 0, "K01", "K02"},  // inside the page only the highlight moves
       {Event::PageDown, 0, "K06", "K07"},
-      {Event::PageDown, 0, "K08", "K12"},    // 2 of 5 read: the highlight moves 3 rows down
-      {Event::PageDown, 0, "K08", "K12"},    // the last page stays
+      {Event::PageDown, 0, "K08", "K12"},  // 2 of 5 read: the highlight moves 3 rows down
+      {Event::PageDown, 0, "K08", "K12"},  // the last page stays
       {Event::ScrollDown, 0, "K08", "K12"},
       {Event::PageUp, 0, "K03", "K07"},
       {Event::ScrollTop, 0, "K01", "K01"},
@@ -182,8 +182,8 @@ TEST_F(Browse, StepLocatorMovesDownOnTheSameLetterAndLocatesAnother) {
       {'M', "MANGO"},  // the next row is no M: locates M again
       {'a', "ALFA"},
       {'A', "AMIGO"},
-      {'z', "TUNA"},   // nothing at or above Z: the last page, its last row
-      {' ', "TUNA"},   // a blank does nothing
+      {'z', "TUNA"},  // nothing at or above Z: the last page, its last row
+      {' ', "TUNA"},  // a blank does nothing
   };
   for (const auto& s : steps) {
     ASSERT_TRUE(key(static_cast<unsigned char>(s.typed)));
@@ -211,7 +211,7 @@ TEST_F(Browse, NumericTabLocatesTheTypedDigitAndKeepsTheRecordOnTabChange) {
   EXPECT_EQ(highlighted(), "B");
   ASSERT_TRUE(key('8'));
   EXPECT_EQ(highlighted(), "E");  // 12
-  ASSERT_TRUE(key('3'));  // 12 does not begin with 3 -> first at or above 3
+  ASSERT_TRUE(key('3'));          // 12 does not begin with 3 -> first at or above 3
   EXPECT_EQ(highlighted(), "B");
   ASSERT_TRUE(key('3'));  // 3 begins with 3: one row down to 7, which does not: locate 3 again
   EXPECT_EQ(highlighted(), "B");

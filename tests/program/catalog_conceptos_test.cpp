@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include "runtime/core/literal.h"
+
 namespace tq::catalogtest {
 namespace {
 
@@ -46,7 +48,7 @@ TEST_F(Conceptos, ListDeclaresItsColumnsTabsAndButtons) {
   start(BROWSECONCEPTOS);
   ASSERT_TRUE(window(kConceptList)) << drv_->error();
   EXPECT_EQ(headers(kConceptList),
-            (Strings{"Clave", "Descripci\xF3n", "Naturaleza", "Concepto", "Status"}));
+            (Strings{"Clave", "Descripción"_t, "Naturaleza", "Concepto", "Status"}));
   EXPECT_EQ(texts(kConceptList, ControlKind::Tab), (Strings{"Por Clave", "Por Descripcion", "Por Naturaleza"}));
   EXPECT_EQ(texts(kConceptList, ControlKind::Button),
             (Strings{"&Select", "&Insert", "&Change", "&Delete", "Close", "Help"}));
@@ -100,7 +102,7 @@ TEST_F(Conceptos, InsertChangeAndDeleteThroughTheForm) {
   EXPECT_EQ(control(kConceptAdding, "PQC:NATURALEZA")->number, 1);  // "Dias"
   EXPECT_EQ(control(kConceptAdding, "PQC:STATUS")->number, 1);      // ticked
   EXPECT_EQ(texts(kConceptAdding, ControlKind::Radio), (Strings{"Dias", "Horas"}));
-  EXPECT_EQ(texts(kConceptAdding, ControlKind::Prompt), (Strings{"&Clave:", "&Descripci\xF3n:", "Concepto:"}));
+  EXPECT_EQ(texts(kConceptAdding, ControlKind::Prompt), (Strings{"&Clave:", "&Descripción:"_t, "Concepto:"}));
   ASSERT_TRUE(drv_->type(kConceptAdding, "PQC:CLAVE", "vac"));
   ASSERT_TRUE(drv_->press(kConceptAdding, "OK"));
   box("Duplicate Key Error", "Adding this record creates a duplicate entry for the key:PQC:KeyCLAVE", "OK");
@@ -199,8 +201,7 @@ class Parametros : public CatalogScreen {
       GEN.RAZONSOCIAL = i == 0 ? "TORNILLOS DEL NORTE SA" : "TUERCAS DEL SUR SA";
       return true;
     });
-    const std::vector<std::pair<int, const char*>> params{{1, "Dias Trabajo"}, {3, "Horas Jornada"},
-                                                          {31, "Horas Trabajo"}, {40, "Dias Trabajo"}};
+    const std::vector<std::pair<int, const char*>> params{{1, "Dias Trabajo"}, {3, "Horas Jornada"}, {31, "Horas Trabajo"}, {40, "Dias Trabajo"}};
     seed(files::PARAMETROS, [params](int i) {
       if (i >= static_cast<int>(params.size())) return false;
       PAR = PARAMETROS_RECORD{};
@@ -215,7 +216,7 @@ TEST_F(Parametros, ListShowsEachCompanysNameAndBlankForAnUnknownNumber) {
   start(ACTUALIZAPARAMETROS);
   ASSERT_TRUE(window(kParamList)) << drv_->error();
   EXPECT_EQ(headers(kParamList), (Strings{"Empresa", "Razon Social", "Trabajado"}));
-  EXPECT_EQ(texts(kParamList, ControlKind::Tab), (Strings{"Actualizaci\xF3n de Par\xE1metros"}));
+  EXPECT_EQ(texts(kParamList, ControlKind::Tab), (Strings{"Actualización de Parámetros"_t}));
   EXPECT_EQ(column(kParamList, 0), (Strings{"1", "3", "31", "40"}));
   EXPECT_EQ(column(kParamList, 1), (Strings{"TORNILLOS DEL NORTE SA", "TUERCAS DEL SUR SA", "", ""}));
   EXPECT_EQ(column(kParamList, 2), (Strings{"Dias Trabajo", "Horas Jornada", "Horas Trabajo", "Dias Trabajo"}));

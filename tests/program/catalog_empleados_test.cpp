@@ -6,6 +6,7 @@
 #include "catalog/catalog.h"
 #include "catalog_support.h"
 #include "runtime/ui/event.h"
+#include "runtime/core/literal.h"
 
 namespace tq::catalogtest {
 namespace {
@@ -27,7 +28,7 @@ std::string fieldsText() {
     for (std::size_t e = 1; e <= f.dim; ++e) {
       files::Value v = d.value(img, i, e);
       std::string t = v.kind == files::Value::Text ? v.s : v.kind == files::Value::Real ? std::to_string(v.r)
-                                                                                         : std::to_string(v.i);
+                                                                                        : std::to_string(v.i);
       while (!t.empty() && (t.back() == ' ' || t.back() == '\0')) t.pop_back();
       out += f.name() + "=" + t + "|";
     }
@@ -143,21 +144,21 @@ TEST_F(Empleados, InsertThroughTheHiddenButtonsKeyRefusesARepeatedNumber) {
             (Strings{"Maculino", "Femenino", "Normal", "Baja", "LIcencia", "Finiquito", "Reingreso"}));
   EXPECT_EQ(control(kAdding, "EMP:STATUS")->number, 0);  // a cleared record: no status
   ASSERT_TRUE(drv_->type(kAdding, "EMP:EMP", "12"));
-  ASSERT_TRUE(drv_->type(kAdding, "EMP:NOMBRES", "mar\xED" "a"));
-  EXPECT_EQ(text(kAdding, "EMP:NOMBRES"), "MAR\xCD" "A");  // upper case as typed
+  ASSERT_TRUE(drv_->type(kAdding, "EMP:NOMBRES", "maría"_t));
+  EXPECT_EQ(text(kAdding, "EMP:NOMBRES"), "MARÍA"_t);  // upper case as typed
   ASSERT_TRUE(drv_->type(kAdding, "EMP:NOMBRE_CORTO", "maria"));
   EXPECT_EQ(text(kAdding, "EMP:NOMBRE_CORTO"), "maria");
   ASSERT_TRUE(drv_->chooseItem(kAdding, "EMP:STATUS", "Baja"));
   ASSERT_TRUE(drv_->check(kAdding, "EMP:ENVIAR_CORREO", true));
   ASSERT_TRUE(drv_->press(kAdding, "OK"));
   box("Duplicate Key Error", "Adding this record creates a duplicate entry for the key:Por Empleado", "OK");
-  EXPECT_EQ(text(kAdding, "EMP:NOMBRES"), "MAR\xCD" "A");
+  EXPECT_EQ(text(kAdding, "EMP:NOMBRES"), "MARÍA"_t);
   ASSERT_TRUE(drv_->type(kAdding, "EMP:EMP", "30"));
   ASSERT_TRUE(drv_->press(kAdding, "OK"));
   ASSERT_TRUE(drv_->waitGone(kAdding));
   ASSERT_TRUE(window(kList));
   EXPECT_EQ(highlighted(kList, 1), "30");
-  EXPECT_EQ(highlighted(kList, 2), "MAR\xCD" "A");  // blank surnames keep their blanks
+  EXPECT_EQ(highlighted(kList, 2), "MARÍA"_t);  // blank surnames keep their blanks
   // The stored status is the first three letters of the radio's caption, and shows again.
   ASSERT_TRUE(drv_->press(kList, "Change"));
   ASSERT_TRUE(window(kChanging)) << drv_->error();
@@ -167,7 +168,7 @@ TEST_F(Empleados, InsertThroughTheHiddenButtonsKeyRefusesARepeatedNumber) {
   ASSERT_TRUE(drv_->press(kList, "Close"));
   ASSERT_TRUE(drv_->waitEnd());
   EXPECT_EQ(employees(), (Strings{"3|ANA|Nor|0", "7||Nor|0", "12|JUAN|Nor|0", "20|" + k40 + "|Nor|0",
-                                  "30|MAR\xCD" "A|Baj|1"}));
+                                  "30|MARÍA|Baj|1"_t}));
 }
 
 // The punches tab lists the employee's own punches only; a change of the number carries them.

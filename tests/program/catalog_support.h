@@ -148,7 +148,8 @@ class CatalogScreen : public ::testing::Test {
   // Answers the box with this caption, checking a piece of its text.
   void box(std::string_view caption, std::string_view text, std::string_view answer) {
     auto b = drv_->waitWindow(caption);
-    ASSERT_TRUE(b && b->isRequest) << drv_->error() << "\n" << drv_->dump();
+    ASSERT_TRUE(b && b->isRequest) << drv_->error() << "\n"
+                                   << drv_->dump();
     EXPECT_NE(b->request.box.text.find(text), std::string::npos) << b->request.box.text;
     ASSERT_TRUE(drv_->answer(answer)) << drv_->error();
   }

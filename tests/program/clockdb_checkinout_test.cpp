@@ -36,8 +36,9 @@ TEST_F(Punches, EveryPunchIsMarkedIAndOnlyTheOthersAreWritten) {
   punch(5, "2024-03-01 08:05:00.000", "O");
   punch(5, "2024-03-01 17:00:00.000", "I");
   punch(7, "2024-03-01 08:00:00.000", "0");
-  src.exec("CREATE TABLE WRITES (n); CREATE TRIGGER COUNTW AFTER UPDATE ON CHECKINOUT BEGIN"
-           " INSERT INTO WRITES VALUES (1); END");
+  src.exec(
+      "CREATE TABLE WRITES (n); CREATE TRIGGER COUNTW AFTER UPDATE ON CHECKINOUT BEGIN"
+      " INSERT INTO WRITES VALUES (1); END");
   run(PROCUPDCHECKINOUT);
   EXPECT_EQ(src.one("SELECT group_concat(CHECKTYPE, '') FROM CHECKINOUT"), "III");
   EXPECT_EQ(src.one("SELECT COUNT(*) FROM WRITES"), "2");
@@ -93,7 +94,7 @@ TEST_F(Punches, AMissingPunchTableEndsTheUtilityWithAShownLine) {
 TEST_F(Punches, TheDumpWritesEachPunchWithItsEmployeeNumber) {
   src.exec("INSERT INTO USERINFO (USERID, BADGENUMBER) VALUES (5, '00123'), (8, 'X9')");
   punch(5, "2024-03-01 08:05:00.000", "I");
-  punch(99, "2024-03-01 09:00:00.000", "I");  // a user the clock does not know
+  punch(99, "2024-03-01 09:00:00.000", "I");      // a user the clock does not know
   punch(5, "2024-03-02 00:00:00.000", "I", "7");  // midnight, a short sensor id
   punch(8, "2024-12-31 23:59:59.000", "I", "20345");
   std::ofstream(dir / "Durovode_New/Checadas.TXT") << "old contents\r\n";

@@ -2,6 +2,7 @@
 // tables.
 #include "shell/images.h"
 #include "tests/program/clockdb_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -9,7 +10,7 @@ namespace {
 const char* kMenu = "Interfase al Programa de Asistencia ATT";
 const char* kNoOdbc = "No se ha de definido el acceso a la base de datos por medio del ODBC";
 const char* kRestart =
-    "Para hacer v\xE1lida la \xFAltima definici\xF3n, ser\xED" "a necesario salir de esta aplicaci\xF3n y entrar de nuevo";
+    "Para hacer válida la última definición, sería necesario salir de esta aplicación y entrar de nuevo"_t;
 
 class ClockMenu : public testing::ClockDbEnv {
  protected:

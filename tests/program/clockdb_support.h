@@ -74,7 +74,8 @@ class ClockDbEnv : public ::testing::Test {
   // Runs a procedure on a procedure thread of its own until it ends.
   void run(void (*procedure)()) {
     START(procedure);
-    ASSERT_TRUE(drv->waitEnd()) << drv->error() << "\n" << drv->dump();
+    ASSERT_TRUE(drv->waitEnd()) << drv->error() << "\n"
+                                << drv->dump();
   }
 
   // The log without each line's date and time.

@@ -15,8 +15,9 @@ class Departments : public testing::ClockScreens {
   void SetUp() override {
     ClockScreens::SetUp();
     UPDATESDEPARTMENTS_MEMORY.reset();
-    src.exec("INSERT INTO DEPARTMENTS (DEPTID, DEPTNAME, SUPDEPTID, INLATE) VALUES (10, 'VENTAS', 1, 3),"
-             " (2, 'ALMACEN', 1, 0), (1, 'VENTAS', 0, 0)");
+    src.exec(
+        "INSERT INTO DEPARTMENTS (DEPTID, DEPTNAME, SUPDEPTID, INLATE) VALUES (10, 'VENTAS', 1, 3),"
+        " (2, 'ALMACEN', 1, 0), (1, 'VENTAS', 0, 0)");
   }
   Strings stored() const { return src.rows("SELECT DEPTID, DEPTNAME, SUPDEPTID FROM DEPARTMENTS ORDER BY DEPTID"); }
 };

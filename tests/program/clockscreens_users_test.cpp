@@ -1,6 +1,7 @@
 // The clock users list and its form with the employee each user stands for.
 #include "clockdb/screens.h"
 #include "tests/program/clockscreens_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -42,13 +43,14 @@ class Users : public testing::ClockScreens {
 TEST_F(Users, ListOrdersBadgesAsTextAndShowsTheEmployeesFullName) {
   employee(123, "  JUAN", "PEREZ ", "LOPEZ");
   employee(12, "ANA", "RUIZ", "");
-  src.exec("INSERT INTO USERINFO (USERID, BADGENUMBER, NAME, GENDER, BIRTHDAY, SSN) VALUES"
-           " (1, '00123', 'JUANITO', 'Maculino', '1990-05-17 08:30:00', 'N123'), (2, '12', 'ANITA', '', NULL, ''),"
-           " (3, '120', 'X', '', NULL, ''), (4, '13', 'Y', '', NULL, ''), (5, '2', 'Z', '', NULL, '')");
+  src.exec(
+      "INSERT INTO USERINFO (USERID, BADGENUMBER, NAME, GENDER, BIRTHDAY, SSN) VALUES"
+      " (1, '00123', 'JUANITO', 'Maculino', '1990-05-17 08:30:00', 'N123'), (2, '12', 'ANITA', '', NULL, ''),"
+      " (3, '120', 'X', '', NULL, ''), (4, '13', 'Y', '', NULL, ''), (5, '2', 'Z', '', NULL, '')");
   START(BROWSEUSERS);
   ASSERT_TRUE(drv->waitWindow(kList)) << drv->error();
-  EXPECT_EQ(headers(kList), (Strings{"Ac No.", "Nombre Corto", "N o m b r e", "Genero", "T\xEDtulo", "Celular",
-                                     "Cumplea\xF1os", "Fecha Empleamiento", "USERID", "Otro ID SSN"}));
+  EXPECT_EQ(headers(kList), (Strings{"Ac No.", "Nombre Corto", "N o m b r e", "Genero", "Título"_t, "Celular",
+                                     "Cumpleaños"_t, "Fecha Empleamiento", "USERID", "Otro ID SSN"}));
   EXPECT_EQ(texts(kList, ControlKind::Tab), (Strings{"Por Numero de Empleado"}));
   EXPECT_EQ(column(kList, 0), (Strings{"00123", "12", "120", "13", "2"}));
   EXPECT_EQ(column(kList, 2), (Strings{"JUAN PEREZ LOPEZ", "ANA RUIZ", "", "", ""}));

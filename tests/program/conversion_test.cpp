@@ -28,6 +28,7 @@
 #include "runtime/ui/thread.h"
 #include "shell/log.h"
 #include "shell/main.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -149,8 +150,8 @@ class Conversion : public ::testing::Test {
         EXPECT_TRUE(d.answer(box->request.kind == RequestKind::Stop ? "Ignore" : "OK")) << d.error();
         continue;
       }
-      if (d.find("\277Procesar*")) {
-        EXPECT_TRUE(d.press("\277Procesar*", "No")) << d.error();
+      if (d.find("¿Procesar*"_t)) {
+        EXPECT_TRUE(d.press("¿Procesar*"_t, "No")) << d.error();
         continue;
       }
       if (d.find("Cronalda")) {
@@ -182,7 +183,7 @@ class Conversion : public ::testing::Test {
 TEST_F(Conversion, AnOldEmployeeFileIsBackedUpConvertedAndOpenedByTheNextStart) {
   makeOld(".\\EMPLEADO.DB", {{17, "PEREZ", 250, 7500}, {3, "ABAD", 0, 150000}, {40, "ZETA", -5, 99999}});
   auto shown = start();
-  EXPECT_EQ(shown, (std::vector<std::string>{"Convertir de versi\xF3n anterior a nueva", "Regresa de convertir"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Convertir de versión anterior a nueva"_t, "Regresa de convertir"}));
   auto lines = log();
   EXPECT_TRUE(has(lines, "Main,ConvierteANuevaVersion,Error al BORRAR empleado0. Errorcode = 2File Not Found"));
   EXPECT_TRUE(has(lines, "ConvertEmpleado,,Sueldo fuera de rango, se deja en 0: EMP:EMP = 3 SUELDO_MENSUAL = 150000"));

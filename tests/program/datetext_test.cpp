@@ -8,6 +8,7 @@
 #include "runtime/os/clock.h"
 #include "shell/log.h"
 #include "tests/program/box_recorder.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -36,12 +37,35 @@ class DateTextTest : public ::testing::Test {
 // Hostile texts every function must take without crashing or hanging.
 std::vector<std::string> hostileTexts() {
   std::vector<std::string> v = {
-      "", " ", "/", "//", "::", "-", "--", "/ /", "a/b/c", "99/99/9999", "00/00/0000",
-      "-1/-1/-1", "12:", ":12", "99:99", "99:99:99 P.M.", "\xe1\xe9\xed/\xf3\xfa/\xf1\xd1\xd1\xd1",
-      std::string("1\0/2/2011", 9), "\"\"\"", "1/1/1 1:1 P.M.", "2147483647/2147483647/2147483647",
-      "99999999999999999999", "31/12/2099 23:59:59 P.M.", "12/31/99999 ab:cd:ef",
-      std::string(5000, '/'), std::string(100000, '9'), std::string(70000, ':'),
-      std::string(10000, ' ') + "01/02/2011", "01/02/2011" + std::string(10000, 'x'),
+      "",
+      " ",
+      "/",
+      "//",
+      "::",
+      "-",
+      "--",
+      "/ /",
+      "a/b/c",
+      "99/99/9999",
+      "00/00/0000",
+      "-1/-1/-1",
+      "12:",
+      ":12",
+      "99:99",
+      "99:99:99 P.M.",
+      "áéí/óú/ñÑÑÑ"_t,
+      std::string("1\0/2/2011", 9),
+      "\"\"\"",
+      "1/1/1 1:1 P.M.",
+      "2147483647/2147483647/2147483647",
+      "99999999999999999999",
+      "31/12/2099 23:59:59 P.M.",
+      "12/31/99999 ab:cd:ef",
+      std::string(5000, '/'),
+      std::string(100000, '9'),
+      std::string(70000, ':'),
+      std::string(10000, ' ') + "01/02/2011",
+      "01/02/2011" + std::string(10000, 'x'),
   };
   return v;
 }
@@ -91,8 +115,8 @@ TEST(AcumulaTiempo, CarriesWholeHours) {
 }
 
 TEST(DiaSem, Table) {
-  const char* names[] = {"1DOMINGO", "2LUNES",   "3MARTES", "4MIERCOLES",
-                         "5JUEVES",  "6VIERNES", "7SABADO"};
+  const char* names[] = {"1DOMINGO", "2LUNES", "3MARTES", "4MIERCOLES",
+                         "5JUEVES", "6VIERNES", "7SABADO"};
   for (int d = -14; d < 14; ++d) EXPECT_EQ(DIASEM(d), names[((d % 7) + 7) % 7]) << d;
   EXPECT_EQ(DIASEM(4), "5JUEVES");  // 1 January 1801
   EXPECT_EQ(DIASEM(0), "1DOMINGO");
@@ -138,7 +162,7 @@ TEST(QuitaComillas, Table) {
       {"\"\"\"\"", "    "},
       {"", ""},
       {"  ", "  "},
-      {"\xd1o\xf1o \"x\"", "\xd1o\xf1o  x "},
+      {"Ñoño \"x\""_t, "Ñoño  x "_t},
   };
   for (const Case& c : cases) EXPECT_EQ(QUITACOMILLAS(c.in), c.out) << c.in;
 }

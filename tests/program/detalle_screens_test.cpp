@@ -36,8 +36,7 @@ class DetalleScreens : public CatalogScreen {
       return true;
     });
     // 7's days written out of date order; the key by employee keeps the order of writing.
-    const std::vector<Day> days{{3, 0, 0, "PLANTA"}, {7, 1, 0, "PLANTA"}, {7, 0, 540001, "PLANTA"}, {12, 0, 0, "VENTAS"},
-                                {12, 1, 0, "VENTAS"}, {51, 0, 0, "ALMACEN"}};
+    const std::vector<Day> days{{3, 0, 0, "PLANTA"}, {7, 1, 0, "PLANTA"}, {7, 0, 540001, "PLANTA"}, {12, 0, 0, "VENTAS"}, {12, 1, 0, "VENTAS"}, {51, 0, 0, "ALMACEN"}};
     seed(files::RESUMEN, [days](int i) {
       if (i >= static_cast<int>(days.size())) return false;
       const Day& d = days[static_cast<std::size_t>(i)];

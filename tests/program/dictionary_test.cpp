@@ -24,10 +24,7 @@ TEST(Dictionary, LayoutsMatchTheirDeclaredSizes) {
   GLO.FIL = ".";
   buildFileNames();
   const std::vector<Want> want = {
-      {&EMPLEADO, 651, 4, ".\\EMPLEADO.DB"}, {&EMPLEADO0, 643, 4, ".\\EMPLEADO0.DB"}, {&GENERALES, 410, 1, ".\\GENERALE.DB"},
-      {&PARAMETROS, 16, 1, "PARAMETR.DB"},   {&CONCEPTOS, 59, 3, "CONCEPTO.DB"},       {&RESUMEN, 340, 3, ".\\RESUMEN.DB"},
-      {&CINOUT, 79, 2, "CINOUT.DB"},         {&PRENOM, 103, 1, ".\\PRENOM.DB"},        {&EXCEPCION, 13, 2, "EXCEPCIO.DB"},
-      {&REGMOV, 86, 4, ".\\REGMOV.DB"},      {&REPMENS, 757, 1, "REPMENS.DB"}};
+      {&EMPLEADO, 651, 4, ".\\EMPLEADO.DB"}, {&EMPLEADO0, 643, 4, ".\\EMPLEADO0.DB"}, {&GENERALES, 410, 1, ".\\GENERALE.DB"}, {&PARAMETROS, 16, 1, "PARAMETR.DB"}, {&CONCEPTOS, 59, 3, "CONCEPTO.DB"}, {&RESUMEN, 340, 3, ".\\RESUMEN.DB"}, {&CINOUT, 79, 2, "CINOUT.DB"}, {&PRENOM, 103, 1, ".\\PRENOM.DB"}, {&EXCEPCION, 13, 2, "EXCEPCIO.DB"}, {&REGMOV, 86, 4, ".\\REGMOV.DB"}, {&REPMENS, 757, 1, "REPMENS.DB"}};
   ASSERT_EQ(dictionary().size(), want.size());
   for (const Want& w : want) {
     const RecordDecl& d = w.file->decl();

@@ -26,6 +26,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/thread.h"
 #include "shell/log.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -84,15 +85,15 @@ TEST(EmpleadoCsvSmallFunctions, ShortNamesDatesAndCleanedTexts) {
   };
   for (const Name& n : {Name{"JUAN CARLOS PEREZ LOPEZ", "JUAN PEREZ"}, Name{"JUAN PEREZ LOPEZ", "JUAN LOPEZ"},
                         Name{"  juan   carlos  perez ", "JUAN PEREZ"}, Name{"123 JUAN", ""},
-                        Name{"jos\xE9 mu\xF1oz", "JOSE"}, Name{"mar\xED" "a de la o", "MARIA LA"},
+                        Name{"josé muñoz"_t, "JOSE"}, Name{"maría de la o"_t, "MARIA LA"},
                         Name{"M4RIO", "MRIO"}, Name{"", ""}}) {
     SCOPED_TRACE(n.in);
     EXPECT_EQ(APELLIDONOMBRE(n.in), n.out);
   }
-  EXPECT_EQ(APELLIDONOMBRE("PE\xF1" "A NIETO X"), "PE\xD1" "A X");
+  EXPECT_EQ(APELLIDONOMBRE("PEñA NIETO X"_t), "PEÑA X"_t);
   EXPECT_EQ(APELLIDONOMBRE(std::string(100, 'A')).size(), 72u);
 
-  EXPECT_EQ(SOLOLETRASYNUMEROS("pel-j 800101/ab\xE9"), "PELJ800101AB");
+  EXPECT_EQ(SOLOLETRASYNUMEROS("pel-j 800101/abé"_t), "PELJ800101AB");
   EXPECT_EQ(RFCYCURP(" a.b "), "AB");
 
   struct Fecha {
@@ -100,13 +101,15 @@ TEST(EmpleadoCsvSmallFunctions, ShortNamesDatesAndCleanedTexts) {
     Date date;
   };
   const Fecha fechas[] = {
-      {"31/12/2009", DATE(12, 31, 2009)},   {"31-12-2009", DATE(12, 31, 2009)},
-      {"311209", DATE(12, 31, 2009)},       {"010280", DATE(2, 1, 1980)},
-      {"1/2/2010", 0},                      // day 12, month 20
+      {"31/12/2009", DATE(12, 31, 2009)},
+      {"31-12-2009", DATE(12, 31, 2009)},
+      {"311209", DATE(12, 31, 2009)},
+      {"010280", DATE(2, 1, 1980)},
+      {"1/2/2010", 0},  // day 12, month 20
       {"15 de Enero de 2010", DATE(1, 15, 2010)},
       {"3 DE DICIEMBRE DE 2011", DATE(12, 3, 2011)},
       {"15 DE SETIEMBRE DE 2010", DATE(1, 15, 2010)},  // SET is no month: January
-      {"31 de Febrero de 2010", 0},         // no such day, not rolled into March
+      {"31 de Febrero de 2010", 0},                    // no such day, not rolled into March
       {"30/02/2010", 0},
       {"ab/cd/efgh", 0},
       {"", 0},
@@ -182,7 +185,8 @@ class EmpleadoCsv : public ::testing::Test {
     START([proc, this] {
       proc();
       response = GlobalResponse;
-    }, 0, "TEST");
+    },
+          0, "TEST");
     Driver d(be);
     d.setTimeout(std::chrono::seconds(10));
     std::vector<Shown> shown;
@@ -196,7 +200,8 @@ class EmpleadoCsv : public ::testing::Test {
         Shown s{box->request.kind, box->request.kind == RequestKind::File ? box->request.file.title : box->request.box.text,
                 box->request.file};
         shown.push_back(s);
-        const char* reply = s.kind == RequestKind::File ? file.c_str() : s.kind == RequestKind::Stop ? "Ignore" : "OK";
+        const char* reply = s.kind == RequestKind::File ? file.c_str() : s.kind == RequestKind::Stop ? "Ignore"
+                                                                                                     : "OK";
         EXPECT_TRUE(d.answer(reply)) << d.error();
         continue;
       }
@@ -268,7 +273,7 @@ TEST_F(EmpleadoCsv, TheExportWritesTheHeaderAndOneQuotedLinePerEmployee) {
   add(ana);
   auto shown = run(EXPORTAEMPLEADOS);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, "Elija el archivo donde se Exportar\xE1 la informaci\xF3n de Empleados");
+  EXPECT_EQ(shown[0].text, "Elija el archivo donde se Exportará la información de Empleados"_t);
   EXPECT_EQ(shown[0].file.folder, ".\\Data");
   EXPECT_EQ(shown[0].file.filter, "Origen|*.CSV");
   EXPECT_EQ(shown[0].file.name, "Empleado.CSV");
@@ -357,8 +362,7 @@ TEST_F(EmpleadoCsv, TheExportStopsEarlyWithoutDataFolderDialogOrFile) {
   };
   const Case cases[] = {
       {"cancelled", "Cancel", {",,", "ExportaEMPLEADOS,Inicia,", "ExportaEMPLEADOS,Inicia,No se eligio archivo a procesar"}, {}},
-      {"no folder", "Data\\nowhere\\x.csv", {",,", "ExportaEMPLEADOS,Inicia,"},
-       {"Error a al abrir EMPLEADO.CSV Path Not Found", "No continua el proceso. se detiene"}},
+      {"no folder", "Data\\nowhere\\x.csv", {",,", "ExportaEMPLEADOS,Inicia,"}, {"Error a al abrir EMPLEADO.CSV Path Not Found", "No continua el proceso. se detiene"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -430,7 +434,7 @@ TEST_F(EmpleadoCsv, ImportingTheExportedFileUpdatesByTheRuleAndAddsOnlyWhenAllow
     EXPECT_EQ(e.NOMBRES.clip(), "JUANITO");  // NOMBRES wins over NOMBRE
     EXPECT_EQ(e.NOMAPELLIDOPATERNO.clip(), "PEREZ");
     EXPECT_EQ(e.NOMBRE_CORTO.clip(), "JC PEREZ");
-    EXPECT_EQ(e.EMPRESA, 1);  // 0 never stays
+    EXPECT_EQ(e.EMPRESA, 1);              // 0 never stays
     EXPECT_EQ(e.DEPTO.clip(), "VENTAS");  // recognised, never stored
     EXPECT_EQ(e.FECALTA, DATE(4, 3, 2011));
     EXPECT_EQ(e.SUELDO_PORHORA.value(), Dec::parse("20.25"));
@@ -508,8 +512,8 @@ TEST_F(EmpleadoCsv, HostileFilesNeitherCrashNorLoseWhatIsOnFile) {
   struct Case {
     const char* what;
     std::string csv;
-    std::size_t employees;    // on file afterwards (one was there: number 17)
-    const char* nombres17;    // given names of employee 17 afterwards
+    std::size_t employees;  // on file afterwards (one was there: number 17)
+    const char* nombres17;  // given names of employee 17 afterwards
     const char* sueldo17;
   };
   const Case cases[] = {
@@ -518,7 +522,9 @@ TEST_F(EmpleadoCsv, HostileFilesNeitherCrashNorLoseWhatIsOnFile) {
       {"garbage", garbage, 1, "JUAN CARLOS", "12.5"},
       {"data as header", "17;PEPE\r\n18;LUIS\r\n", 1, "JUAN CARLOS", "12.5"},
       {"commas and a BOM, UTF-8",
-       "\xEF\xBB\xBF" "Empleado,Nombres,Sueldo_PorHora\r\n17,Jos\xC3\xA9,\"7\"\r\n", 1, "Jos\xE9", "7"},
+       "\xEF\xBB\xBF"                                                  // raw bytes: a UTF-8 byte-order mark
+       "Empleado,Nombres,Sueldo_PorHora\r\n17,Jos\xC3\xA9,\"7\"\r\n",  // raw bytes: UTF-8, as it stands outside the program
+       1, "José"_t, "7"},
       {"LF only, missing and extra columns", "EMPLEADO;NOMBRES;PATERNO\n17;PEDRO\n18;A;B;C;D;E;F\n", 2, "PEDRO", "12.5"},
       // A long line is read whole; a wage its field cannot hold leaves the stored one.
       {"long line", "EMPLEADO;NOMBRES;SUELDO_PORHORA\r\n" + std::string("17;ANA;") + std::string(240, '9') + "\r\n", 1,
@@ -574,37 +580,23 @@ TEST_F(EmpleadoCsv, RefusedLinesUnreadableCellsAndEncodings) {
   const std::string juan17 = "17|JUAN CARLOS|PEREZ|" + h + "|12.5|2";
   const std::string refused2 = "Lineas rechazadas, no se grabaron = 2 (el log dice por que)";
   const Case cases[] = {
-      {"short line", "EMPLEADO;NOMBRES;PATERNO;FECALTA;SUELDO_PORHORA;EMPRESA\r\n17;PEDRO\r\n",
-       {"17|PEDRO|PEREZ|" + h + "|12.5|2"}, {}, {}},
-      {"number 0, blank number, blank line", "EMPLEADO;NOMBRES\r\n0;CERO\r\n;VACIO\r\n\r\n",
-       {juan17},
-       {refused + "numero de empleado 0. Linea# = 2", refused + "sin numero de empleado (EMPLEADO = 0). Linea# = 3",
-        "ImportaEMPLEADOS,ConCadaRegistro,Linea vacia, no se procesa. Linea# = 4"},
-       {refused2}},
-      {"not a whole number, too long", "EMPLEADO;NOMBRES\r\n101.6;X\r\n1000000017;Y\r\n17.0;JOSE\r\n",
-       {"17|JOSE|PEREZ|" + h + "|12.5|2"},
-       {refused + "numero de empleado que no es un entero de hasta 9 cifras: EMPLEADO = 101.6. Linea# = 2",
-        refused + "numero de empleado que no es un entero de hasta 9 cifras: EMPLEADO = 1000000017. Linea# = 3"},
+      {"short line", "EMPLEADO;NOMBRES;PATERNO;FECALTA;SUELDO_PORHORA;EMPRESA\r\n17;PEDRO\r\n", {"17|PEDRO|PEREZ|" + h + "|12.5|2"}, {}, {}},
+      {"number 0, blank number, blank line", "EMPLEADO;NOMBRES\r\n0;CERO\r\n;VACIO\r\n\r\n", {juan17}, {refused + "numero de empleado 0. Linea# = 2", refused + "sin numero de empleado (EMPLEADO = 0). Linea# = 3", "ImportaEMPLEADOS,ConCadaRegistro,Linea vacia, no se procesa. Linea# = 4"}, {refused2}},
+      {"not a whole number, too long", "EMPLEADO;NOMBRES\r\n101.6;X\r\n1000000017;Y\r\n17.0;JOSE\r\n", {"17|JOSE|PEREZ|" + h + "|12.5|2"}, {refused + "numero de empleado que no es un entero de hasta 9 cifras: EMPLEADO = 101.6. Linea# = 2", refused + "numero de empleado que no es un entero de hasta 9 cifras: EMPLEADO = 1000000017. Linea# = 3"}, {}},
+      {"unbalanced quotes", "EMPLEADO;NOMBRES\r\n\"17;ANA\r\n18;\"BETO\r\n", {juan17}, {refused + "comillas sin cerrar. Linea# = 2", refused + "comillas sin cerrar. Linea# = 3"}, {refused2}},
+      {"UTF-8 without a mark", "EMPLEADO;NOMBRES\r\n17;JOS\xC3\x89 \xC3\x91O\xC3\x91O\r\n", {"17|JOSÉ ÑOÑO|PEREZ|"_t + h + "|12.5|2"}, {}, {}},  // raw bytes: UTF-8, as it stands outside the program
+      {"UTF-8 with a mark",
+       "\xEF\xBB\xBF"                             // raw bytes: a UTF-8 byte-order mark
+       "EMPLEADO;NOMBRES\r\n17;JOS\xC3\x89\r\n",  // raw bytes: UTF-8, as it stands outside the program
+       {"17|JOSÉ|PEREZ|"_t + h + "|12.5|2"},
+       {},
        {}},
-      {"unbalanced quotes", "EMPLEADO;NOMBRES\r\n\"17;ANA\r\n18;\"BETO\r\n", {juan17},
-       {refused + "comillas sin cerrar. Linea# = 2", refused + "comillas sin cerrar. Linea# = 3"}, {refused2}},
-      {"UTF-8 without a mark", "EMPLEADO;NOMBRES\r\n17;JOS\xC3\x89 \xC3\x91O\xC3\x91O\r\n",
-       {"17|JOS\xC9 \xD1O\xD1O|PEREZ|" + h + "|12.5|2"}, {}, {}},
-      {"UTF-8 with a mark", "\xEF\xBB\xBF" "EMPLEADO;NOMBRES\r\n17;JOS\xC3\x89\r\n", {"17|JOS\xC9|PEREZ|" + h + "|12.5|2"},
-       {}, {}},
-      {"Windows-1252", "EMPLEADO;NOMBRES\r\n17;JOS\xC9 \xC3\r\n", {"17|JOS\xC9 \xC3|PEREZ|" + h + "|12.5|2"}, {}, {}},
+      {"Windows-1252", "EMPLEADO;NOMBRES\r\n17;JOSÉ Ã\r\n"_t, {"17|JOSÉ Ã|PEREZ|"_t + h + "|12.5|2"}, {}, {}},
       {"CR only", "EMPLEADO;NOMBRES\r17;ANA\r18;LUIS\r", {"17|ANA|PEREZ|" + h + "|12.5|2", "18|LUIS||0|0|1"}, {}, {}},
-      {"unreadable cells", "EMPLEADO;FECALTA;SUELDO_PORHORA;EMPRESA\r\n17;31/02/2024;12,50;x\r\n19;abc;abc;1\r\n",
-       {juan17, "19|||0|0|1"},
-       {kept + "FECALTA = 31/02/2024 Linea# = 2", kept + "SUELDO_PORHORA = 12,50 Linea# = 2",
-        kept + "EMPRESA = x Linea# = 2",
-        "ImportaEMPLEADOS,ConCadaRegistro,Valor que no se puede leer, queda vacio: FECALTA = abc Linea# = 3"},
-       {}},
+      {"unreadable cells", "EMPLEADO;FECALTA;SUELDO_PORHORA;EMPRESA\r\n17;31/02/2024;12,50;x\r\n19;abc;abc;1\r\n", {juan17, "19|||0|0|1"}, {kept + "FECALTA = 31/02/2024 Linea# = 2", kept + "SUELDO_PORHORA = 12,50 Linea# = 2", kept + "EMPRESA = x Linea# = 2", "ImportaEMPLEADOS,ConCadaRegistro,Valor que no se puede leer, queda vacio: FECALTA = abc Linea# = 3"}, {}},
       {"blank cells", "EMPLEADO;FECALTA;SUELDO_PORHORA;EMPRESA\r\n17;;;\r\n", {"17|JUAN CARLOS|PEREZ|0|0|1"}, {}, {}},
-      {"no employee column", "NOMBRES;PATERNO\r\nANA;B\r\n", {juan17}, {},
-       {"No se proceso ningun empleado: el encabezado no tiene la columna EMPLEADO"}},
-      {"header alone", "EMPLEADO\r\n", {juan17}, {},
-       {"No se proceso ningun empleado: el archivo no tiene lineas despues del encabezado"}},
+      {"no employee column", "NOMBRES;PATERNO\r\nANA;B\r\n", {juan17}, {}, {"No se proceso ningun empleado: el encabezado no tiene la columna EMPLEADO"}},
+      {"header alone", "EMPLEADO\r\n", {juan17}, {}, {"No se proceso ningun empleado: el archivo no tiene lineas despues del encabezado"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -657,8 +649,7 @@ TEST_F(EmpleadoCsv, TheImportEndsEarlyWithoutDataFolderDialogOrFile) {
     const char* line;
   };
   for (const Case& c : {Case{"Cancel", {}, "ImportaEMPLEADOS,OpenFiles,No se eligio archivo a procesar"},
-                        Case{"NoSuch.CSV", {"Error a al abrir EMPLEADO.CSV File Not Found", "No continua el proceso. se detiene"},
-                             "ImportaEMPLEADOS,OpenFiles,File Not Found"}}) {
+                        Case{"NoSuch.CSV", {"Error a al abrir EMPLEADO.CSV File Not Found", "No continua el proceso. se detiene"}, "ImportaEMPLEADOS,OpenFiles,File Not Found"}}) {
     SCOPED_TRACE(c.answer);
     W("INICIA", "", "", 0);
     auto shown = run(IMPORTAEMPLEADOS, c.answer);
@@ -695,8 +686,9 @@ TEST_F(EmpleadoCsv, TheMovementsImportTakesOnlyTheNumber) {
   EXPECT_TRUE(all[1].NOMBRES.blank());
   EXPECT_EQ(all[1].EMPRESA, 0);
   auto lines = log();
-  EXPECT_TRUE(has(lines, "ImportaEMPLEADOS,ChecaEncabezado,Campos = EMPLEADO NOMBRE PATERNO MATERNO EMPRESA DEPARTAMENTO "
-                         "NOMBRES PUESTO SEXO RFC FECALTA IMSS CURP NOMBRECORTO NUMEMP FOTO CORREO"));
+  EXPECT_TRUE(has(lines,
+                  "ImportaEMPLEADOS,ChecaEncabezado,Campos = EMPLEADO NOMBRE PATERNO MATERNO EMPRESA DEPARTAMENTO "
+                  "NOMBRES PUESTO SEXO RFC FECALTA IMSS CURP NOMBRECORTO NUMEMP FOTO CORREO"));
   EXPECT_TRUE(has(lines, "ImportaEMPLEADOS,ChecaEncabezado,P:Empleado     =   2"));
   EXPECT_TRUE(has(lines, "ImportaEMPLEADOS,ConCadaRegistro,No existe EMP:EMP = 41"));
   EXPECT_TRUE(has(lines, "ImportaEMPLEADOS,ChecaEncabezado,i# = 1 pos# = 54 XCampo = NOMBRES"));

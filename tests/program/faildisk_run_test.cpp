@@ -15,6 +15,7 @@
 #include "runtime/ui/headless/headless.h"
 #include "runtime/ui/thread.h"
 #include "tests/program/attendance_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 using testing::dump;
 using testing::joined;
 
-const std::string kConfirma = "\277Procesar la \372ltima informaci\363n generada con el m\363dulo de Reporte?";
+const std::string kConfirma = "¿Procesar la última información generada con el módulo de Reporte?"_t;
 
 class FailingDiskRun : public testing::AttendanceEnv {
  protected:

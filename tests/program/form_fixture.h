@@ -125,12 +125,23 @@ inline const RecordDecl TFORM_DECL = declare<TFORM_RECORD>(
     {F(0, "TFO:CLAVE", &TFORM_RECORD::CLAVE), F(8, "TFO:NOMBRE", &TFORM_RECORD::NOMBRE),
      F(28, "TFO:NUM", &TFORM_RECORD::NUM)},
     {K("TFO:KEYCLAVE", {"TFO:CLAVE"}, NOCASE)});
-inline File TFORM(TFORM_DECL, [] { return std::string("TFORM"); }, [] { return static_cast<void*>(&TFO); });
+inline File TFORM(
+    TFORM_DECL, [] { return std::string("TFORM"); }, [] { return static_cast<void*>(&TFO); });
 inline const Key TFO_KEYCLAVE(TFORM, "TFO:KEYCLAVE");
 inline std::atomic<LONG> TFORM_USED{0};
 inline FormMemory UPDATETFORM_MEMORY;
 
-enum : int { SHEET = 1, TAB, CLAVE_PROMPT, CLAVE, NOMBRE_PROMPT, NOMBRE, NUM_PROMPT, NUM, OK, CANCEL, HELP };
+enum : int { SHEET = 1,
+             TAB,
+             CLAVE_PROMPT,
+             CLAVE,
+             NOMBRE_PROMPT,
+             NOMBRE,
+             NUM_PROMPT,
+             NUM,
+             OK,
+             CANCEL,
+             HELP };
 inline constexpr Rect kDesigned{30, 40, 200, 110};
 
 // What the test form's calls did, and failures to inject into its referential integrity.

@@ -57,111 +57,26 @@ const char* kAdding = "Adding a TFORM Record";
 std::vector<Scenario> scenarios() {
   using D = Do;
   return {
-      {"ChangeOkWithoutChangeWritesNothing", ChangeRecord, "B02",
-       {{D::Caption, kChanging}, {D::Expect, "NOMBRE", "Dos"}, {D::Press, "OK"}},
-       RequestCompleted, kSeed, 0},
-      {"ChangeWritesTheRecord", ChangeRecord, "B02",
-       {{D::Type, "NOMBRE", "Doce"}, {D::Press, "OK"}},
-       RequestCompleted, {"A01|Uno|1", "B02|Doce|2", "C03|Tres|3"}, 1},
-      {"RetypingTheSameValueIsNoChange", ChangeRecord, "B02",
-       {{D::Type, "NOMBRE", "Dos"}, {D::Press, "OK"}},
-       RequestCompleted, kSeed, 0},
-      {"InsertPrimesItsFieldsAndAdds", InsertRecord, "",
-       {{D::Caption, kAdding}, {D::Expect, "NUM", "7"}, {D::Type, "CLAVE", "D04"}, {D::Type, "NOMBRE", "Cuatro"},
-        {D::Press, "OK"}},
-       RequestCompleted, {"A01|Uno|1", "B02|Dos|2", "C03|Tres|3", "D04|Cuatro|7"}, 0},
-      {"InsertDuplicateKeyKeepsTheValuesAndRetries", InsertRecord, "",
-       {{D::Type, "CLAVE", "b02"},
-        {D::Type, "NOMBRE", "Otro"},
-        {D::Press, "OK"},
-        {D::Box, "Duplicate Key Error", "Adding this record creates a duplicate entry for the key:TFO:KeyCLAVE", "OK"},
-        {D::Expect, "CLAVE", "b02"},
-        {D::Expect, "NOMBRE", "Otro"},
-        {D::Type, "CLAVE", "D04"},
-        {D::Press, "OK"}},
-       RequestCompleted, {"A01|Uno|1", "B02|Dos|2", "C03|Tres|3", "D04|Otro|7"}},
-      {"InsertCancelledAddsNothing", InsertRecord, "",
-       {{D::Type, "CLAVE", "D04"}, {D::Press, "Cancel"}},
-       RequestCancelled, kSeed},
-      {"ChangedByAnotherStationShowsItsValuesAndDittoRestoresTheTypedOne", ChangeRecord, "B02",
-       {{D::Type, "NOMBRE", "Mio"},
-        {D::Type, "NUM", "22"},
-        {D::Station, "B02", "Suyo"},
-        {D::Press, "OK"},
-        {D::Box, "Record Was Not Updated", "Use the Ditto Button or Ctrl+' to recall your changes.", "OK"},
-        {D::Caption, kChanging},
-        {D::Expect, "NOMBRE", "Suyo"},
-        {D::Expect, "NUM", "2"},
-        {D::Ditto, "NOMBRE"},
-        {D::Expect, "NOMBRE", "Mio"},
-        {D::Expect, "NUM", "2"},
-        {D::Press, "OK"}},
-       RequestCompleted, {"A01|Uno|1", "B02|Mio|2", "C03|Tres|3"}, 2},
-      {"ChangeFailsAndYesWritesAgain", ChangeRecord, "B02",
-       {{D::Type, "NOMBRE", "Otra"},
-        {D::Press, "OK"},
-        {D::Box, "Update Operation Error", "", "OK"},
-        {D::Box, "Record Update Error", "Do you want to try to save again?", "Yes"}},
-       RequestCompleted, {"A01|Uno|1", "B02|Otra|2", "C03|Tres|3"}, 2, -1, 1},
-      {"ChangeFailsAndNoGivesUp", ChangeRecord, "B02",
-       {{D::Type, "NOMBRE", "Otra"},
-        {D::Press, "OK"},
-        {D::Box, "Update Operation Error", "", "OK"},
-        {D::Box, "Record Update Error", "", "No"}},
-       RequestCancelled, kSeed, 1, -1, 1},
-      {"ChangeFailsAndCancelKeepsTheWindowOpen", ChangeRecord, "B02",
-       {{D::Type, "NOMBRE", "Otra"},
-        {D::Press, "OK"},
-        {D::Box, "Update Operation Error", "", "OK"},
-        {D::Box, "Record Update Error", "", "Cancel"},
-        {D::Expect, "NOMBRE", "Otra"},
-        {D::Press, "OK"}},
-       RequestCompleted, {"A01|Uno|1", "B02|Otra|2", "C03|Tres|3"}, 2, -1, 1},
-      {"RejectedEntryIsRedisplayed", ChangeRecord, "B02",
-       {{D::Type, "NUM", "abc"}, {D::Expect, "NUM", "2"}, {D::Type, "NUM", "9"}, {D::Press, "OK"}},
-       RequestCompleted, {"A01|Uno|1", "B02|Dos|9", "C03|Tres|3"}, 1},
-      {"CancelDiscardsTheChange", ChangeRecord, "B02",
-       {{D::Type, "NOMBRE", "Nada"}, {D::Press, "Cancel"}},
-       RequestCancelled, kSeed, 0},
-      {"CloseBoxIsCancel", ChangeRecord, "B02",
-       {{D::Type, "NOMBRE", "Nada"}, {D::Close}},
-       RequestCancelled, kSeed, 0},
-      {"DittoOnTheFirstOpenPutsBackBlank", ChangeRecord, "B02",
-       {{D::Ditto, "NOMBRE"}, {D::Expect, "NOMBRE", ""}, {D::Expect, "CLAVE", "B02"}, {D::Press, "Cancel"}},
-       RequestCancelled, kSeed, 0},
-      {"DeleteConfirmed", DeleteRecord, "B02",
-       {{D::Box, "Confirm Delete", "Press OK to confirm deletion of this record.", "OK"}},
-       RequestCompleted, {"A01|Uno|1", "C03|Tres|3"}, -1, 1},
-      {"DeleteNotConfirmed", DeleteRecord, "B02",
-       {{D::Box, "Confirm Delete", "", "Cancel"}},
-       RequestCancelled, kSeed, -1, 0},
-      {"DeleteFailsAndYesTriesAgain", DeleteRecord, "B02",
-       {{D::Box, "Confirm Delete", "", "OK"},
-        {D::Box, "Delete Operation Error", "", "OK"},
-        {D::Box, "Record Update Error", "An error was experienced deleting this record.", "Yes"}},
-       RequestCompleted, {"A01|Uno|1", "C03|Tres|3"}, -1, 2, 0, 1},
-      {"DeleteFailsAndNoGivesUp", DeleteRecord, "B02",
-       {{D::Box, "Confirm Delete", "", "OK"},
-        {D::Box, "Delete Operation Error", "", "OK"},
-        {D::Box, "Record Update Error", "", "No"}},
-       RequestCancelled, kSeed, -1, 1, 0, 1},
-      {"DeleteWhileAnotherProcessHoldsTheLock", DeleteRecord, "B02",
-       {{D::Hold},
-        {D::Box, "Confirm Delete", "", "OK"},
-        {D::Box, "Transaction Framing Error", "attempting to frame the delete transaction on TFORM.  Delete transaction cancelled.", "OK"},
-        {D::Box, "Record Update Error", "", "Yes"},
-        {D::Box, "Transaction Framing Error", "", "OK"},
-        {D::Release},
-        {D::Box, "Record Update Error", "", "Yes"}},
-       RequestCompleted, {"A01|Uno|1", "C03|Tres|3"}, -1, 3},
-      {"ChangeWhileAnotherProcessHoldsTheLockChangesNothing", ChangeRecord, "B02",
-       {{D::Hold},
-        {D::Type, "NOMBRE", "Bloqueo"},
-        {D::Press, "OK"},
-        {D::Box, "Transaction Framing Error", "the update transaction on TFORM.  Update transaction cancelled.", "OK"},
-        {D::Box, "Record Update Error", "", "No"},
-        {D::Release}},
-       RequestCancelled, kSeed, 1},
+      {"ChangeOkWithoutChangeWritesNothing", ChangeRecord, "B02", {{D::Caption, kChanging}, {D::Expect, "NOMBRE", "Dos"}, {D::Press, "OK"}}, RequestCompleted, kSeed, 0},
+      {"ChangeWritesTheRecord", ChangeRecord, "B02", {{D::Type, "NOMBRE", "Doce"}, {D::Press, "OK"}}, RequestCompleted, {"A01|Uno|1", "B02|Doce|2", "C03|Tres|3"}, 1},
+      {"RetypingTheSameValueIsNoChange", ChangeRecord, "B02", {{D::Type, "NOMBRE", "Dos"}, {D::Press, "OK"}}, RequestCompleted, kSeed, 0},
+      {"InsertPrimesItsFieldsAndAdds", InsertRecord, "", {{D::Caption, kAdding}, {D::Expect, "NUM", "7"}, {D::Type, "CLAVE", "D04"}, {D::Type, "NOMBRE", "Cuatro"}, {D::Press, "OK"}}, RequestCompleted, {"A01|Uno|1", "B02|Dos|2", "C03|Tres|3", "D04|Cuatro|7"}, 0},
+      {"InsertDuplicateKeyKeepsTheValuesAndRetries", InsertRecord, "", {{D::Type, "CLAVE", "b02"}, {D::Type, "NOMBRE", "Otro"}, {D::Press, "OK"}, {D::Box, "Duplicate Key Error", "Adding this record creates a duplicate entry for the key:TFO:KeyCLAVE", "OK"}, {D::Expect, "CLAVE", "b02"}, {D::Expect, "NOMBRE", "Otro"}, {D::Type, "CLAVE", "D04"}, {D::Press, "OK"}}, RequestCompleted, {"A01|Uno|1", "B02|Dos|2", "C03|Tres|3", "D04|Otro|7"}},
+      {"InsertCancelledAddsNothing", InsertRecord, "", {{D::Type, "CLAVE", "D04"}, {D::Press, "Cancel"}}, RequestCancelled, kSeed},
+      {"ChangedByAnotherStationShowsItsValuesAndDittoRestoresTheTypedOne", ChangeRecord, "B02", {{D::Type, "NOMBRE", "Mio"}, {D::Type, "NUM", "22"}, {D::Station, "B02", "Suyo"}, {D::Press, "OK"}, {D::Box, "Record Was Not Updated", "Use the Ditto Button or Ctrl+' to recall your changes.", "OK"}, {D::Caption, kChanging}, {D::Expect, "NOMBRE", "Suyo"}, {D::Expect, "NUM", "2"}, {D::Ditto, "NOMBRE"}, {D::Expect, "NOMBRE", "Mio"}, {D::Expect, "NUM", "2"}, {D::Press, "OK"}}, RequestCompleted, {"A01|Uno|1", "B02|Mio|2", "C03|Tres|3"}, 2},
+      {"ChangeFailsAndYesWritesAgain", ChangeRecord, "B02", {{D::Type, "NOMBRE", "Otra"}, {D::Press, "OK"}, {D::Box, "Update Operation Error", "", "OK"}, {D::Box, "Record Update Error", "Do you want to try to save again?", "Yes"}}, RequestCompleted, {"A01|Uno|1", "B02|Otra|2", "C03|Tres|3"}, 2, -1, 1},
+      {"ChangeFailsAndNoGivesUp", ChangeRecord, "B02", {{D::Type, "NOMBRE", "Otra"}, {D::Press, "OK"}, {D::Box, "Update Operation Error", "", "OK"}, {D::Box, "Record Update Error", "", "No"}}, RequestCancelled, kSeed, 1, -1, 1},
+      {"ChangeFailsAndCancelKeepsTheWindowOpen", ChangeRecord, "B02", {{D::Type, "NOMBRE", "Otra"}, {D::Press, "OK"}, {D::Box, "Update Operation Error", "", "OK"}, {D::Box, "Record Update Error", "", "Cancel"}, {D::Expect, "NOMBRE", "Otra"}, {D::Press, "OK"}}, RequestCompleted, {"A01|Uno|1", "B02|Otra|2", "C03|Tres|3"}, 2, -1, 1},
+      {"RejectedEntryIsRedisplayed", ChangeRecord, "B02", {{D::Type, "NUM", "abc"}, {D::Expect, "NUM", "2"}, {D::Type, "NUM", "9"}, {D::Press, "OK"}}, RequestCompleted, {"A01|Uno|1", "B02|Dos|9", "C03|Tres|3"}, 1},
+      {"CancelDiscardsTheChange", ChangeRecord, "B02", {{D::Type, "NOMBRE", "Nada"}, {D::Press, "Cancel"}}, RequestCancelled, kSeed, 0},
+      {"CloseBoxIsCancel", ChangeRecord, "B02", {{D::Type, "NOMBRE", "Nada"}, {D::Close}}, RequestCancelled, kSeed, 0},
+      {"DittoOnTheFirstOpenPutsBackBlank", ChangeRecord, "B02", {{D::Ditto, "NOMBRE"}, {D::Expect, "NOMBRE", ""}, {D::Expect, "CLAVE", "B02"}, {D::Press, "Cancel"}}, RequestCancelled, kSeed, 0},
+      {"DeleteConfirmed", DeleteRecord, "B02", {{D::Box, "Confirm Delete", "Press OK to confirm deletion of this record.", "OK"}}, RequestCompleted, {"A01|Uno|1", "C03|Tres|3"}, -1, 1},
+      {"DeleteNotConfirmed", DeleteRecord, "B02", {{D::Box, "Confirm Delete", "", "Cancel"}}, RequestCancelled, kSeed, -1, 0},
+      {"DeleteFailsAndYesTriesAgain", DeleteRecord, "B02", {{D::Box, "Confirm Delete", "", "OK"}, {D::Box, "Delete Operation Error", "", "OK"}, {D::Box, "Record Update Error", "An error was experienced deleting this record.", "Yes"}}, RequestCompleted, {"A01|Uno|1", "C03|Tres|3"}, -1, 2, 0, 1},
+      {"DeleteFailsAndNoGivesUp", DeleteRecord, "B02", {{D::Box, "Confirm Delete", "", "OK"}, {D::Box, "Delete Operation Error", "", "OK"}, {D::Box, "Record Update Error", "", "No"}}, RequestCancelled, kSeed, -1, 1, 0, 1},
+      {"DeleteWhileAnotherProcessHoldsTheLock", DeleteRecord, "B02", {{D::Hold}, {D::Box, "Confirm Delete", "", "OK"}, {D::Box, "Transaction Framing Error", "attempting to frame the delete transaction on TFORM.  Delete transaction cancelled.", "OK"}, {D::Box, "Record Update Error", "", "Yes"}, {D::Box, "Transaction Framing Error", "", "OK"}, {D::Release}, {D::Box, "Record Update Error", "", "Yes"}}, RequestCompleted, {"A01|Uno|1", "C03|Tres|3"}, -1, 3},
+      {"ChangeWhileAnotherProcessHoldsTheLockChangesNothing", ChangeRecord, "B02", {{D::Hold}, {D::Type, "NOMBRE", "Bloqueo"}, {D::Press, "OK"}, {D::Box, "Transaction Framing Error", "the update transaction on TFORM.  Update transaction cancelled.", "OK"}, {D::Box, "Record Update Error", "", "No"}, {D::Release}}, RequestCancelled, kSeed, 1},
   };
 }
 
@@ -170,7 +85,7 @@ class FormFamily : public ::testing::Test {
   void SetUp() override {
     setenv("TQ_PWHASH_LIMITS", "min", 1);
     dir_ = std::filesystem::temp_directory_path() / ("tq-form-" + std::to_string(::getpid()) + "-" +
-                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     setWorkingFolder(dir_.string());
@@ -256,14 +171,16 @@ class FormFamily : public ::testing::Test {
         break;
       case Do::Box: {
         auto box = drv_->waitWindow(s.a);
-        ASSERT_TRUE(box && box->isRequest) << drv_->error() << "\n" << drv_->dump();
+        ASSERT_TRUE(box && box->isRequest) << drv_->error() << "\n"
+                                           << drv_->dump();
         EXPECT_EQ(box->request.box.caption, s.a);
         EXPECT_NE(box->request.box.text.find(s.b), std::string::npos) << box->request.box.text;
         ASSERT_TRUE(drv_->answer(s.c)) << drv_->error();
         break;
       }
       case Do::Expect: {
-        ASSERT_TRUE(drv_->waitWindow(form())) << drv_->error() << "\n" << drv_->dump();
+        ASSERT_TRUE(drv_->waitWindow(form())) << drv_->error() << "\n"
+                                              << drv_->dump();
         std::string t = drv_->text(form(), s.a);
         while (!t.empty() && t.back() == ' ') t.pop_back();
         while (!t.empty() && t.front() == ' ') t.erase(0, 1);
@@ -271,7 +188,8 @@ class FormFamily : public ::testing::Test {
         break;
       }
       case Do::Caption:
-        EXPECT_TRUE(drv_->waitWindow(s.a)) << drv_->error() << "\n" << drv_->dump();
+        EXPECT_TRUE(drv_->waitWindow(s.a)) << drv_->error() << "\n"
+                                           << drv_->dump();
         break;
       case Do::Station: {
         ASSERT_TRUE(drv_->idle());
@@ -313,7 +231,8 @@ TEST_P(FormScenario, Plays) {
     play(step);
     if (HasFatalFailure()) return;
   }
-  ASSERT_TRUE(drv_->waitEnd()) << drv_->error() << "\n" << drv_->dump();
+  ASSERT_TRUE(drv_->waitEnd()) << drv_->error() << "\n"
+                               << drv_->dump();
   EXPECT_EQ(response_, s.response);
   EXPECT_EQ(VCR_, 0);
   EXPECT_EQ(contents(), s.after);
@@ -399,7 +318,12 @@ TEST_F(FormFamily, DittoReachesTheLastCompletionOfAnyCall) {
 
 // A list calls its form with the request and re-reads its page when the form returns.
 TEST_F(FormFamily, ListCallsItsFormAndShowsTheSavedRecord) {
-  enum : int { LIST = 50, INS, CHG, DEL, SEL, CLS };
+  enum : int { LIST = 50,
+               INS,
+               CHG,
+               DEL,
+               SEL,
+               CLS };
   auto m = std::make_shared<BrowseWindow>();
   m->window = ui::window("Browse the TFORM File", {0, 0, 300, 180})
                   .add(ui::list(LIST, {4, 4, 290, 120}).named("LIST").rowsShown(5))

@@ -21,6 +21,7 @@
 #include "runtime/ui/thread.h"
 #include "shell/log.h"
 #include "shell/main.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -150,8 +151,8 @@ TEST_F(Generales, ThePasswordAppearsInNoLogLine) {
   Driver d(be);
   d.setTimeout(std::chrono::seconds(10));
   for (int i = 0; i < 3 && d.idle(); ++i) {
-    if (d.find("\277Procesar*")) {
-      d.press("\277Procesar*", "No");
+    if (d.find("¿Procesar*"_t)) {
+      d.press("¿Procesar*"_t, "No");
       continue;
     }
     if (d.find("Cronalda")) break;

@@ -9,6 +9,7 @@
 #include "runtime/files/ascii.h"
 #include "runtime/files/share.h"
 #include "tests/program/mensual_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -31,8 +32,7 @@ class InterfaceReplace : public MensualEnv {
   void seedSap() {
     GLO.FECINI = DATE(3, 1, 2024);
     GLO.FECFIN = DATE(3, 15, 2024);
-    seedRegmov({{1234, "TEX", DATE(3, 5, 2024), 90}, {1234, "TEX", DATE(3, 6, 2024), 10},
-                {1234, "FAL", DATE(3, 8, 2024), 0, 1}, {1234, "FAL", DATE(3, 9, 2024), 0, 1}});
+    seedRegmov({{1234, "TEX", DATE(3, 5, 2024), 90}, {1234, "TEX", DATE(3, 6, 2024), 10}, {1234, "FAL", DATE(3, 8, 2024), 0, 1}, {1234, "FAL", DATE(3, 9, 2024), 0, 1}});
     generaRepMens();
   }
 };
@@ -49,12 +49,13 @@ TEST_F(InterfaceReplace, AFailedRunKeepsTheEarlierFileByteForByte) {
       {"SAPTEX.DAT", &InterfaceReplace::seedSap, ARCHIVODETIEMPOEXTRA, ",AgregaSAP,Error al agregar en SAP. error = "},
       {"SAPFAL.DAT", &InterfaceReplace::seedSap, ARCHIVODEFALTAS, ",AgregaSAP,Error al agregar en SAP. error = "},
   };
-  enum Falla { Retenido, SoloLectura, AMedias };
+  enum Falla { Retenido,
+               SoloLectura,
+               AMedias };
   struct Caso {
     const char* name;
     Falla falla;
-  } casos[] = {{"held by the payroll system", Retenido}, {"marked read-only", SoloLectura},
-               {"disk full part way", AMedias}};
+  } casos[] = {{"held by the payroll system", Retenido}, {"marked read-only", SoloLectura}, {"disk full part way", AMedias}};
   const std::string anterior = "REGISTRO DEL PERIODO ANTERIOR\r\n";
   for (const Archivo& a : archivos) {
     for (const Caso& c : casos) {
@@ -78,8 +79,8 @@ TEST_F(InterfaceReplace, AFailedRunKeepsTheEarlierFileByteForByte) {
       EXPECT_EQ(GLO.STATUS.clip(), "BAD");
       std::vector<std::string> stops = stopTexts();
       ASSERT_EQ(stops.size(), 1u);
-      EXPECT_NE(stops[0].find(std::string(a.name) + " no se reemplaz\xF3: conserva el contenido anterior, que NO es "
-                                                    "el de este proceso."),
+      EXPECT_NE(stops[0].find(std::string(a.name) + " no se reemplazó: conserva el contenido anterior, que NO es "_t
+                                                    "el de este proceso."_t),
                 std::string::npos)
           << stops[0];
       std::string log = logText();

@@ -29,7 +29,9 @@ class Miravel : public testing::ResumenReports {
     r.TIEMPOTRABAJADO[1] = makeTime(h, m);
     return r;
   }
-  void run() { start([] { REPORTMIRAVEL(); }); }
+  void run() {
+    start([] { REPORTMIRAVEL(); });
+  }
   // The week-to-date column of the line of date d: "hh : mm" as printed.
   static std::string accumulated(const PageImage& p, Date d) {
     const PageText* f = nullptr;
@@ -62,7 +64,8 @@ TEST_F(Miravel, TwoWeeksSplitAtFortyHoursAndPricedWithTheWage) {
 
   // Page header.
   for (const char* t : {"*** TARJETA DE ASISTENCIA ***", "EMPLEADO", "SUELDO", "PUESTO", "PERIODO", "AL"})
-    EXPECT_NE(p.find(t), nullptr) << t << "\n" << p.dump();
+    EXPECT_NE(p.find(t), nullptr) << t << "\n"
+                                  << p.dump();
   // The logo is the program's picture, left of the title, with pixels to print.
   ASSERT_EQ(p.pictures.size(), 1u);
   EXPECT_EQ(p.pictures[0].itemName, "LOGO");
@@ -98,14 +101,12 @@ TEST_F(Miravel, TwoWeeksSplitAtFortyHoursAndPricedWithTheWage) {
     const char* name;
     const char* text;
   };
-  const Cell cells[] = {{"RES:FECHA", "03/06/24"},      {"DIA", "MIERCOLES"},        {"RES:ENTRADA", "8:00"},
-                        {"RES:SALIDA", "17:06"},        {"RES:TIEMPOTRABAJADO", "9:06"}, {"RES:INVALIDOS1", "13:00"},
-                        {"RES:INVALIDOS2", "14:00"},    {"DIF1", "1:00"},            {"TTIETRASEMHRAX", "9"},
-                        {"SEP", ":"},                   {"TTIETRASEMMINX", "06"}};
+  const Cell cells[] = {{"RES:FECHA", "03/06/24"}, {"DIA", "MIERCOLES"}, {"RES:ENTRADA", "8:00"}, {"RES:SALIDA", "17:06"}, {"RES:TIEMPOTRABAJADO", "9:06"}, {"RES:INVALIDOS1", "13:00"}, {"RES:INVALIDOS2", "14:00"}, {"DIF1", "1:00"}, {"TTIETRASEMHRAX", "9"}, {"SEP", ":"}, {"TTIETRASEMMINX", "06"}};
   int lastX = -1;
   for (const Cell& c : cells) {
     const PageText* t = onRow(p, f1, c.name);
-    ASSERT_NE(t, nullptr) << c.name << "\n" << p.dump();
+    ASSERT_NE(t, nullptr) << c.name << "\n"
+                          << p.dump();
     EXPECT_EQ(t->text, c.text) << c.name;
     EXPECT_GT(t->x, lastX) << c.name;
     lastX = t->x;

@@ -6,6 +6,7 @@
 
 #include "tests/program/listado_fixture.h"
 #include "tests/program/preview_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -31,7 +32,9 @@ class Listado : public testing::ResumenReports {
     g.CP = "64000";
     seedCompany(g);
   }
-  void run() { start([] { REPORTRESUMENTARJETAS2(); }); }
+  void run() {
+    start([] { REPORTRESUMENTARJETAS2(); });
+  }
 };
 
 TEST_F(Listado, DayLineColumnsSitUnderTheirTitles) {
@@ -51,7 +54,7 @@ TEST_F(Listado, DayLineColumnsSitUnderTheirTitles) {
   d.TIEMPOEXTRA[1] = makeTime(1, 30);
   d.INVALIDOS[1] = makeTime(13, 0);
   d.INVALIDOS[2] = makeTime(14, 0);
-  d.INVALIDOS[3] = makeTime(15, 5);  // a pair with its first punch only
+  d.INVALIDOS[3] = makeTime(15, 5);   // a pair with its first punch only
   d.INVALIDOS[5] = makeTime(23, 30);  // across midnight
   d.INVALIDOS[6] = makeTime(0, 15);
   // Slots 2 and 3 never print.
@@ -68,7 +71,8 @@ TEST_F(Listado, DayLineColumnsSitUnderTheirTitles) {
   // Page header: the title and the period (dd/mm/yy), the company line.
   for (const char* t : {"RESUMEN del detalle de ASISTENCIA del", "al", "TNO010101AB1", "TORNILLOS DEL NORTE SA",
                         "AV. CONSTITUCION 100", "COL. CENTRO", "MONTERREY", "NUEVO LEON", "64000"})
-    EXPECT_NE(p.find(t), nullptr) << t << "\n" << p.dump();
+    EXPECT_NE(p.find(t), nullptr) << t << "\n"
+                                  << p.dump();
   EXPECT_EQ(column(p, "GLO:FECINI"), (std::vector<std::string>{"01/03/24"}));
   EXPECT_EQ(column(p, "GLO:FECFIN"), (std::vector<std::string>{"15/03/24"}));
   const PageText* title = p.find("RESUMEN del detalle de ASISTENCIA del");
@@ -114,7 +118,8 @@ TEST_F(Listado, DayLineColumnsSitUnderTheirTitles) {
   int lastX = -1;
   for (const Cell& c : cells) {
     const PageText* t = onRow(p, fecha, c.name);
-    ASSERT_NE(t, nullptr) << c.name << "\n" << p.dump();
+    ASSERT_NE(t, nullptr) << c.name << "\n"
+                          << p.dump();
     EXPECT_EQ(t->text, c.text) << c.name;
     EXPECT_GE(t->x, lastX) << c.name << " keeps the left-to-right order";
     lastX = t->x;
@@ -264,7 +269,7 @@ TEST_F(Listado, LongTextsPrintWhole) {
   g.RAZONSOCIAL = "TORNILLOS Y MAQUINADOS DE PRECISION DEL VALLE DE MEXICO SOCIEDAD ANONIMA DE CV";
   g.DIR1 = "AVENIDA INSURGENTES SUR NUMERO 1602 INTERIOR 4 PISO 12 OFIC";
   g.DIR2 = "COLONIA CREDITO CONSTRUCTOR ALCALDIA BENITO JUAREZ CDMX MEX";
-  g.CIUDAD = "CIUDAD DE M\xC9XICO";
+  g.CIUDAD = "CIUDAD DE MÉXICO"_t;
   g.ESTADO = "MICHOACAN DE OCAMPOS";
   g.CP = "03940";
   seedCompany(g);
@@ -278,16 +283,15 @@ TEST_F(Listado, LongTextsPrintWhole) {
   ASSERT_EQ(pages.size(), 1u) << drv->error() << drv->dump();
   const PageImage& p = *pages[0];
   const std::pair<const char*, std::string> whole[] = {
-      {"GEN:RFC", g.RFC.clip()},         {"GEN:RAZONSOCIAL", g.RAZONSOCIAL.clip()}, {"GEN:DIR1", g.DIR1.clip()},
-      {"GEN:DIR2", g.DIR2.clip()},       {"GEN:CIUDAD", g.CIUDAD.clip()},           {"GEN:ESTADO", g.ESTADO.clip()},
-      {"GEN:CP", "03940"},               {"RES:TIMETABLE", d.TIMETABLE.clip()},     {"RES:EXCEPCION", d.EXCEPCION[1].clip()}};
+      {"GEN:RFC", g.RFC.clip()}, {"GEN:RAZONSOCIAL", g.RAZONSOCIAL.clip()}, {"GEN:DIR1", g.DIR1.clip()}, {"GEN:DIR2", g.DIR2.clip()}, {"GEN:CIUDAD", g.CIUDAD.clip()}, {"GEN:ESTADO", g.ESTADO.clip()}, {"GEN:CP", "03940"}, {"RES:TIMETABLE", d.TIMETABLE.clip()}, {"RES:EXCEPCION", d.EXCEPCION[1].clip()}};
   for (const auto& [name, text] : whole) EXPECT_EQ(column(p, name), (std::vector<std::string>{text})) << name;
   EXPECT_EQ(column(p, "GRP:NOMBRE"),
             (std::vector<std::string>{"MAXIMILIANO WENCESLAO MONTEMAYOR WOLFFENBUTTEL MMMMMMMMMMM"}));
   std::string pdf = pdfText(pages);
   if (pdf.empty()) GTEST_SKIP() << "pdftotext is not installed";
-  for (const char* t : {"CIUDAD DE M\xC3\x89XICO", "MMMMMMMMMMMMMMMMMMMW", "WWWWWWWWWWWWWWWWWWWM"})
-    EXPECT_NE(pdf.find(t), std::string::npos) << t << "\n" << pdf;
+  for (const char* t : {"CIUDAD DE M\xC3\x89XICO", "MMMMMMMMMMMMMMMMMMMW", "WWWWWWWWWWWWWWWWWWWM"})  // raw bytes: UTF-8, as it stands outside the program
+    EXPECT_NE(pdf.find(t), std::string::npos) << t << "\n"
+                                              << pdf;
   exitPreview();
 }
 

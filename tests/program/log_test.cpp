@@ -106,8 +106,12 @@ TEST_F(LogTest, MuestraChoosesTheBox) {
   };
   const std::string line = "03/07/11,09:05,Prog,Rut,Mensaje";
   const Case cases[] = {
-      {0, false, false, ""},       {1, true, true, line},   {2, true, false, "Mensaje  "},
-      {3, true, false, "Mensaje  "}, {4, false, false, ""}, {255, false, false, ""},
+      {0, false, false, ""},
+      {1, true, true, line},
+      {2, true, false, "Mensaje  "},
+      {3, true, false, "Mensaje  "},
+      {4, false, false, ""},
+      {255, false, false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.muestra));

@@ -19,15 +19,15 @@ TEST_F(Matriz, EachKindOfMovementFillsItsSlotAndTheLastOfADayWins) {
   GLO.FECINI = dia(1);
   GLO.FECFIN = dia(10);  // the matrix ignores the end of the period
   seedRegmov({
-      {12, "TEX", dia(2), 0},             // overtime adjusted to nothing
-      {7, "TAR", dia(3), 5, 0, 12},       // 12 minutes late, adjusted to 5
-      {7, "TAR", dia(5), 10},             // late and absent: the absence wins
+      {12, "TEX", dia(2), 0},        // overtime adjusted to nothing
+      {7, "TAR", dia(3), 5, 0, 12},  // 12 minutes late, adjusted to 5
+      {7, "TAR", dia(5), 10},        // late and absent: the absence wins
       {7, "FAL", dia(5), 0, 1},
-      {7, "FAL", dia(6), 0, 0},           // excused: keeps its type, loses its mark
-      {7, "TAR", dia(8), 15},             // early leaving read after the lateness
+      {7, "FAL", dia(6), 0, 0},  // excused: keeps its type, loses its mark
+      {7, "TAR", dia(8), 15},    // early leaving read after the lateness
       {7, "TEM", dia(8), 0},
       {7, "TEX", dia(31), 90},
-      {7, "TEX", dia(32), 45},            // beyond the 31 days
+      {7, "TEX", dia(32), 45},  // beyond the 31 days
       // Added by hand without a date: no slot, but its schedule is the record's (the last read).
       {7, "FAL", 0, 0, 1, -1, makeTime(9, 0), makeTime(18, 30)},
   });
@@ -177,9 +177,7 @@ TEST_F(Matriz, AWriteFailingMidwayKeepsTheLastMatrix) {
 
 TEST_F(Matriz, TheListingShowsTheFirstTwentyEightDaysOfEachRecord) {
   GLO.FECINI = DATE(3, 1, 2024);
-  seedRegmov({{1234, "TAR", DATE(3, 2, 2024), 7}, {1234, "TEX", DATE(3, 28, 2024), 30},
-              {1234, "FAL", DATE(3, 29, 2024), 0, 1}, {56, "FAL", DATE(3, 1, 2024), 0, 1},
-              {123456789, "TEX", DATE(3, 3, 2024), 20}});
+  seedRegmov({{1234, "TAR", DATE(3, 2, 2024), 7}, {1234, "TEX", DATE(3, 28, 2024), 30}, {1234, "FAL", DATE(3, 29, 2024), 0, 1}, {56, "FAL", DATE(3, 1, 2024), 0, 1}, {123456789, "TEX", DATE(3, 3, 2024), 20}});
   generaRepMens();
   auto pages = reportPages(REPMENS);
   ASSERT_EQ(pages.size(), 1u);

@@ -77,9 +77,9 @@ class Mensuales : public MensualEnv {
 TEST_F(Mensuales, AbsencesMarkTheirDaysCountExcusedOnesAndGoToFaltas) {
   seedRegmov({
       {7, "FAL", DATE(3, 3, 2024), 0, 1},
-      {7, "TAR", DATE(3, 4, 2024), 5},       // another type: blank cell
-      {7, "FAL", DATE(3, 10, 2024), 0, 0},   // excused: blank cell, still counted
-      {99, "FAL", DATE(3, 21, 2024), 0, 1},  // no longer in EMPLEADO
+      {7, "TAR", DATE(3, 4, 2024), 5},            // another type: blank cell
+      {7, "FAL", DATE(3, 10, 2024), 0, 0},        // excused: blank cell, still counted
+      {99, "FAL", DATE(3, 21, 2024), 0, 1},       // no longer in EMPLEADO
       {12345678, "FAL", DATE(3, 1, 2024), 0, 1},  // too long for the groups of "@N9"
   });
   generaRepMens();

@@ -25,9 +25,9 @@ struct Mov {
   long emp;
   const char* tipo;
   Date fecha;
-  int mins = 0;   // adjusted minutes (RMO:MINS); the generated ones are kept apart
-  int sn = 1;     // absence as adjusted
-  int minsx = -1; // generated minutes, -1: the same as mins
+  int mins = 0;              // adjusted minutes (RMO:MINS); the generated ones are kept apart
+  int sn = 1;                // absence as adjusted
+  int minsx = -1;            // generated minutes, -1: the same as mins
   Time entra = 0, sale = 0;  // 0: the shift 08:00-17:00
 };
 
@@ -109,7 +109,8 @@ class MensualEnv : public PayrollEnv {
       }
       EXPECT_TRUE(drv->press("Report Preview", "E&xit"));
     }
-    EXPECT_TRUE(drv->waitEnd()) << drv->error() << "\n" << drv->dump();
+    EXPECT_TRUE(drv->waitEnd()) << drv->error() << "\n"
+                                << drv->dump();
     return pages;
   }
 };

@@ -307,7 +307,8 @@ TEST_F(Movimientos, ReportListsEveryMovementInEmployeeOrder) {
   const PageImage& p = *pages[0];
   for (const char* t : {"Report the REGMOV File", "EMP", "Tip Mov", "Fecha", "Justificacion", "SNX", "SN", "MINSX",
                         "MINS", "Hra Min X", "Hra Min"})
-    EXPECT_NE(p.find(t), nullptr) << t << "\n" << p.dump();
+    EXPECT_NE(p.find(t), nullptr) << t << "\n"
+                                  << p.dump();
   using V = std::vector<std::string>;
   EXPECT_EQ(named(p, "RMO:EMP"), (V{"4", "4", "4", "4", "7", "7", "1,234,567"}));
   EXPECT_EQ(named(p, "RMO:TIPMOV"), (V{"TAR", "FAL", "TEM", "TEX", "FAL", "TEX", "INC"}));

@@ -10,6 +10,7 @@
 #include "runtime/files/ascii.h"
 #include "runtime/files/share.h"
 #include "tests/program/payroll_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -81,13 +82,13 @@ class InterfaceFiles : public PayrollEnv {
 TEST_F(InterfaceFiles, IncidenciasHoldsOneLinePerDayWithTheCodeThatWins) {
   std::ofstream(dir / "Data/INCIDENCIAS.TXT", std::ios::binary) << "OLD\r\n";
   seedDias({
-      {1234, DATE(3, 2, 2026), makeTime(0, 10)},                     // late: 005
-      {1234, DATE(3, 3, 2026), makeTime(0, 10), 0, "S"},             // late and absent: 002
-      {1234, DATE(3, 4, 2026)},                                      // nothing: no line
-      {7, DATE(3, 2, 2026), 0, 0, "", "X123"},                       // the exception's code
-      {7, DATE(3, 3, 2026), 0, makeTime(0, 5), "", "X123"},          // early leaving beats it: 006
-      {7, DATE(3, 4, 2026), makeTime(0, 10), 0, "S", "X123", 2},     // only slot 1 counts
-      {123456, DATE(3, 2, 2026), 0, 0, "S"},                         // does not fit six positions
+      {1234, DATE(3, 2, 2026), makeTime(0, 10)},                  // late: 005
+      {1234, DATE(3, 3, 2026), makeTime(0, 10), 0, "S"},          // late and absent: 002
+      {1234, DATE(3, 4, 2026)},                                   // nothing: no line
+      {7, DATE(3, 2, 2026), 0, 0, "", "X123"},                    // the exception's code
+      {7, DATE(3, 3, 2026), 0, makeTime(0, 5), "", "X123"},       // early leaving beats it: 006
+      {7, DATE(3, 4, 2026), makeTime(0, 10), 0, "S", "X123", 2},  // only slot 1 counts
+      {123456, DATE(3, 2, 2026), 0, 0, "S"},                      // does not fit six positions
       {123456, DATE(3, 3, 2026), 0, 0, "S"},
       {99999, DATE(3, 5, 2026), 0, makeTime(0, 5)},
   });
@@ -181,8 +182,9 @@ TEST_F(InterfaceFiles, AFileThatCannotBeReplacedStopsTheProcessWithSalir) {
     std::vector<std::string> msgs = messageTexts();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].rfind("Error a al abrir " + std::string(p.archivo) + " ", 0), 0u) << msgs[0];
-    EXPECT_NE(msgs[0].find(std::string(p.archivo) + " no se reemplaz\xF3: conserva el contenido anterior"),
-              std::string::npos) << msgs[0];
+    EXPECT_NE(msgs[0].find(std::string(p.archivo) + " no se reemplazó: conserva el contenido anterior"_t),
+              std::string::npos)
+        << msgs[0];
     EXPECT_NE(msgs[0].find("No continua el proceso. se detiene"), std::string::npos);
     EXPECT_NE(logText().find("OpenFiles,Error a al abrir " + std::string(p.archivo)), std::string::npos);
     EXPECT_EQ(GLO.STATUS.clip(), "SALIR");

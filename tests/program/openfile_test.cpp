@@ -21,8 +21,9 @@ namespace {
 // Made on first use (the declaration it takes is another file's global).
 thread_local PARAMETROS_RECORD OTHER;
 files::File& notConceptos() {
-  static files::File f(files::PARAMETROS_DECL, [] { return std::string("CONCEPTO"); },
-                       [] { return static_cast<void*>(&OTHER); });
+  static files::File f(
+      files::PARAMETROS_DECL, [] { return std::string("CONCEPTO"); },
+      [] { return static_cast<void*>(&OTHER); });
   return f;
 }
 #define NOT_CONCEPTOS notConceptos()

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/program/payroll_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(Noi, AnOutputFileThatCannotBeOpenedIsToldOnceAndTheRunGoesOn) {
   EXPECT_EQ(stops[0].rfind("Error al abrir NOI : ", 0), 0u) << stops[0];
   EXPECT_NE(stops[1].find("123456"), std::string::npos);
   std::string log = logText();
-  EXPECT_EQ(log.find("Abri\xF3 NOI.DAT"), std::string::npos);
+  EXPECT_EQ(log.find("Abrió NOI.DAT"_t), std::string::npos);
   EXPECT_NE(log.find(",ProcesaOriginales,PRE:EMP = 8 "), std::string::npos);
   EXPECT_NE(log.find("NOI,Termina,"), std::string::npos);
 }

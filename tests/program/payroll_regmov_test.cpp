@@ -30,11 +30,11 @@ class Generators : public PayrollEnv {
     seedResumen({
         {7, DATE(3, 2, 2026), makeTime(0, 10), 0, makeTime(1, 30)},
         {7, DATE(3, 3, 2026), makeTime(0, 5), 0, 0, "S"},
-        {7, DATE(3, 4, 2026), 0, makeTime(0, 10)},                     // early leaving only
-        {7, DATE(3, 5, 2026), 60001, 60001, 60001, "S", 2},            // slot 2 never counts
-        {3, DATE(3, 2, 2026), 0, 0, makeTime(20, 0)},                  // 1200 minutes
+        {7, DATE(3, 4, 2026), 0, makeTime(0, 10)},           // early leaving only
+        {7, DATE(3, 5, 2026), 60001, 60001, 60001, "S", 2},  // slot 2 never counts
+        {3, DATE(3, 2, 2026), 0, 0, makeTime(20, 0)},        // 1200 minutes
         {3, DATE(3, 3, 2026), 0, 0, 354001},
-        {3, DATE(3, 4, 2026), 5901},                                   // late by 59 seconds
+        {3, DATE(3, 4, 2026), 5901},  // late by 59 seconds
     });
   }
 };
@@ -128,26 +128,11 @@ TEST_F(Generators, FilesThatCannotBeOpenedOrCreatedEndTheGeneratorWithBad) {
   const std::string notFound = errorText(FileNotFoundErr);
   const std::string held = "GeneraRegMov,OpenFiles,Error al abrir EMPLEADO:  .\\EMPLEADO.DB *";
   const std::vector<Case> cases = {
-      {"employee file missing", GENERAREGMOV, [] { files::REMOVE(files::EMPLEADO); },
-       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
-        "GeneraRegMov,OpenFiles,Error al abrir EMPLEADO:  .\\EMPLEADO.DB " + notFound, "GeneraRegMov,CloseRESUMEN,",
-        "GeneraRegMov,Termina,", ",,"}},
-      {"employee file held by a lookup", GENERAREGMOV, [] { files::OPEN(files::EMPLEADO, files::SharedRead); },
-       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
-        held, "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,Termina,", ",,"}},
-      {"day file missing", GENERAREGMOV, [] { files::REMOVE(files::RESUMEN); },
-       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB",
-        "GeneraRegMov,OpenFiles,Error al abrir Resumen:  .\\RESUMEN.DB " + notFound, "GeneraRegMov,Termina,",
-        ",,"}},
-      {"movements held by a list", GENERAREGMOV, [] { files::OPEN(files::REGMOV, files::SharedRead); },
-       {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
-        "GeneraRegMov,OpenFiles,REGMOV    = .\\REGMOV.DB", "GeneraRegMov,OpenFiles,Error al abrir REGMOV:   *",
-        "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,CloseEMPLEADO,", "GeneraRegMov,Termina,", ",,"}},
-      {"second generator, movements held", PROCMOVIMIENTOS2, [] { files::OPEN(files::REGMOV, files::SharedRead); },
-       {"ProcMovimientos2,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB",
-        "ProcMovimientos2,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "ProcMovimientos2,OpenFiles,REGMOV    = .\\REGMOV.DB",
-        "ProcMovimientos2,OpenFiles,Error al abrir REGMOV:   *", "ProcMovimientos2,CloseEMPLEADO,",
-        "ProcMovimientos2,CloseRESUMEN,", "ProcMovimientos2,Termina,", ",,"}},
+      {"employee file missing", GENERAREGMOV, [] { files::REMOVE(files::EMPLEADO); }, {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB", "GeneraRegMov,OpenFiles,Error al abrir EMPLEADO:  .\\EMPLEADO.DB " + notFound, "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,Termina,", ",,"}},
+      {"employee file held by a lookup", GENERAREGMOV, [] { files::OPEN(files::EMPLEADO, files::SharedRead); }, {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB", held, "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,Termina,", ",,"}},
+      {"day file missing", GENERAREGMOV, [] { files::REMOVE(files::RESUMEN); }, {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,Error al abrir Resumen:  .\\RESUMEN.DB " + notFound, "GeneraRegMov,Termina,", ",,"}},
+      {"movements held by a list", GENERAREGMOV, [] { files::OPEN(files::REGMOV, files::SharedRead); }, {"GeneraRegMov,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "GeneraRegMov,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB", "GeneraRegMov,OpenFiles,REGMOV    = .\\REGMOV.DB", "GeneraRegMov,OpenFiles,Error al abrir REGMOV:   *", "GeneraRegMov,CloseRESUMEN,", "GeneraRegMov,CloseEMPLEADO,", "GeneraRegMov,Termina,", ",,"}},
+      {"second generator, movements held", PROCMOVIMIENTOS2, [] { files::OPEN(files::REGMOV, files::SharedRead); }, {"ProcMovimientos2,OpenFiles,EMPLEADO    = .\\EMPLEADO.DB", "ProcMovimientos2,OpenFiles,RESUMEN    = .\\RESUMEN.DB", "ProcMovimientos2,OpenFiles,REGMOV    = .\\REGMOV.DB", "ProcMovimientos2,OpenFiles,Error al abrir REGMOV:   *", "ProcMovimientos2,CloseEMPLEADO,", "ProcMovimientos2,CloseRESUMEN,", "ProcMovimientos2,Termina,", ",,"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

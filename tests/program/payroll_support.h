@@ -85,7 +85,8 @@ class PayrollEnv : public ::testing::Test {
   // Runs a procedure on a procedure thread, as the frame would, until it has ended.
   void run(void (*procedure)()) {
     START(procedure);
-    ASSERT_TRUE(drv->waitEnd()) << drv->error() << "\n" << drv->dump();
+    ASSERT_TRUE(drv->waitEnd()) << drv->error() << "\n"
+                                << drv->dump();
   }
 
   // A fresh log and box record, for a second run in one test.

@@ -68,11 +68,11 @@ TEST_F(PrenominaScreens, ListShowsTotalsWithNamesAndBlankZeros) {
   for (const auto& c : cols) frames.push_back(c.frame);
   EXPECT_EQ(frames, (std::vector<int>{0, 1, 1, 1, 1, 0, 2, 2, 2, 2, 0, 3, 3, 3, 3, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(column(kList, 0), (Strings{"4", "9"}));
-  EXPECT_EQ(column(kList, 1), (Strings{"5", ""}));       // 0 shows blank
-  EXPECT_EQ(column(kList, 13), (Strings{"8", ""}));      // worked hours
-  EXPECT_EQ(column(kList, 14), (Strings{":05", ""}));    // and minutes
-  EXPECT_EQ(column(kList, 19), (Strings{"VAC", ""}));    // second exception
-  EXPECT_EQ(column(kList, 20), (Strings{"3.00", ""}));   // its count
+  EXPECT_EQ(column(kList, 1), (Strings{"5", ""}));      // 0 shows blank
+  EXPECT_EQ(column(kList, 13), (Strings{"8", ""}));     // worked hours
+  EXPECT_EQ(column(kList, 14), (Strings{":05", ""}));   // and minutes
+  EXPECT_EQ(column(kList, 19), (Strings{"VAC", ""}));   // second exception
+  EXPECT_EQ(column(kList, 20), (Strings{"3.00", ""}));  // its count
   EXPECT_EQ(column(kList, 27), (Strings{"ANA ABREU SOLIS", ""}));
   EXPECT_TRUE(control(kList, "Insert")->hidden);
   EXPECT_TRUE(control(kList, "Delete")->hidden);

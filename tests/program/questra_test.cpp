@@ -9,6 +9,7 @@
 
 #include "runtime/files/ascii.h"
 #include "tests/program/payroll_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -112,14 +113,14 @@ TEST_F(Questra, TheThreeFilesOfARunOverSeveralEmployees) {
   employee(101, "PEREZ", "LOPEZ", "JUAN");
   std::ofstream(dir / "Data/COA.txt", std::ios::binary) << "OLD\r\n";
   std::vector<Dia> dias = retardos(101, 2, 6, makeTime(0, 5));
-  for (Dia d : std::vector<Dia>{{101, 8, 0, "S"},              // absent although punched: one NOI line
-                                {101, 9, 0, "", false},        // no clock-in
-                                {101, 10, 0, "", true, false}, // no clock-out
-                                {101, 11, makeTime(0, 45)},    // late outside both ranges
-                                {101, 12},                     // a plain day
+  for (Dia d : std::vector<Dia>{{101, 8, 0, "S"},               // absent although punched: one NOI line
+                                {101, 9, 0, "", false},         // no clock-in
+                                {101, 10, 0, "", true, false},  // no clock-out
+                                {101, 11, makeTime(0, 45)},     // late outside both ranges
+                                {101, 12},                      // a plain day
                                 {102, 2, makeTime(0, 20)},
                                 {102, 3, makeTime(0, 20)},
-                                {102, 4, makeTime(0, 12)}})    // in both ranges
+                                {102, 4, makeTime(0, 12)}})  // in both ranges
     dias.push_back(d);
   for (Dia d : retardos(103, 2, 4, makeTime(0, 5))) dias.push_back(d);
   dias.push_back({103, 6, makeTime(0, 5), "", true, true, 2});  // late in slot 2 only: does not count
@@ -345,7 +346,7 @@ TEST_F(Questra, AWriteFailingMidwayKeepsTheEarlierDiscountFile) {
   std::vector<std::string> stops = stopTexts();
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].rfind("Error al escribir en COA : ", 0), 0u) << stops[0];
-  EXPECT_NE(stops[0].find("COA.txt no se reemplaz\xF3: conserva el contenido anterior"), std::string::npos);
+  EXPECT_NE(stops[0].find("COA.txt no se reemplazó: conserva el contenido anterior"_t), std::string::npos);
   EXPECT_NE(logText().find("QUESTRA,Graba,Error al escribir en COA : "), std::string::npos) << logText();
   EXPECT_FALSE(data("ZLog.txt").empty());
 }

@@ -34,7 +34,8 @@ const RecordDecl STAFF_DECL = declare<STAFF_RECORD>(
     {F(0, "STF:NUM", &STAFF_RECORD::NUM), F(4, "STF:NAME", &STAFF_RECORD::NAME), F(24, "STF:WAGE", &STAFF_RECORD::WAGE),
      F(29, "STF:HIRED", &STAFF_RECORD::HIRED, DATE_)},
     {K("STF:KEYNUM", {"STF:NUM"}, 0)});
-File STAFF(STAFF_DECL, [] { return std::string("STAFF"); }, [] { return static_cast<void*>(&STF); });
+File STAFF(
+    STAFF_DECL, [] { return std::string("STAFF"); }, [] { return static_cast<void*>(&STF); });
 const Key STF_KEYNUM(STAFF, "STF:KEYNUM");
 
 thread_local String<30> LOC_LABEL;

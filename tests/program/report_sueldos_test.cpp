@@ -136,7 +136,8 @@ TEST_F(SalaryReport, ColumnsAndPicturesBlankZeroWagesAndMissingDates) {
   ASSERT_EQ(pages.size(), 1u);
   const PageImage& p = *pages[0];
   for (const char* t : {"Reporte de Sueldos", "Empleado", "Nombre Corto", "Nombre Completo del Empleado", "Fec Alta"})
-    EXPECT_NE(p.find(t), nullptr) << t << "\n" << p.dump();
+    EXPECT_NE(p.find(t), nullptr) << t << "\n"
+                                  << p.dump();
 
   EXPECT_EQ(column(p, "EMP:EMP"), (std::vector<std::string>{"1,234", "7"}));
   EXPECT_EQ(column(p, "EMP:NOMBRE_CORTO"), (std::vector<std::string>{"JUANCHO"}));

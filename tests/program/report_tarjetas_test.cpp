@@ -33,6 +33,7 @@
 #include "runtime/ui/thread.h"
 #include "shell/log.h"
 #include "tests/program/box_recorder.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -63,7 +64,8 @@ std::vector<std::string> column(const PageImage& p, std::string_view name) {
 }
 std::string single(const PageImage& p, std::string_view name) {
   auto c = column(p, name);
-  return c.size() == 1 ? c[0] : c.empty() ? std::string("<none>") : "<" + std::to_string(c.size()) + " texts>";
+  return c.size() == 1 ? c[0] : c.empty() ? std::string("<none>")
+                                          : "<" + std::to_string(c.size()) + " texts>";
 }
 
 // The DBF copy as shapelib reads it: one map of column name to text per row.
@@ -293,7 +295,7 @@ TEST_F(Tarjetas, CardOfOneEmployeeHeaderCompanyDaysLegalTextAndPage) {
   ASSERT_NE(leyenda, nullptr) << p.dump();
   EXPECT_GT(leyenda->y, p.find("04/03/2026")->y);
   EXPECT_NE(p.find("*** NOMBRE y Firma del trabajador  ***"), nullptr);
-  EXPECT_NE(p.find("P\xE1gina    1"), nullptr) << p.dump();
+  EXPECT_NE(p.find("Página    1"_t), nullptr) << p.dump();
   // Everything inside the page.
   for (const PageText& x : p.texts) {
     EXPECT_GE(x.x, 400) << x.text;
@@ -307,7 +309,7 @@ TEST_F(Tarjetas, CardOfOneEmployeeHeaderCompanyDaysLegalTextAndPage) {
   for (const char* g : {"GEN:RAZONSOCIAL", "GEN:RFC", "GEN:DIR1", "GEN:DIR2", "GEN:CP", "GEN:CIUDAD", "GEN:ESTADO"})
     EXPECT_TRUE(column(q, g).empty()) << g << ": " << single(q, g);
   EXPECT_EQ(column(q, "RES:FECHA"), (std::vector<std::string>{"02/03/2026"}));
-  EXPECT_NE(q.find("P\xE1gina    2"), nullptr);
+  EXPECT_NE(q.find("Página    2"_t), nullptr);
   EXPECT_NE(q.find(kLeyendaTarjeta), nullptr);
 
   exitPreview();
@@ -342,9 +344,9 @@ TEST_F(Tarjetas, CardOfOneEmployeeHeaderCompanyDaysLegalTextAndPage) {
 
 struct SwitchCase {
   const char* label;
-  const char* ini;                                 // [Parameters] lines
+  const char* ini;                                  // [Parameters] lines
   std::vector<std::pair<const char*, bool>> ticks;  // changed in the parameter window
-  bool te, ht, jornada, fdh;                       // expected on the card
+  bool te, ht, jornada, fdh;                        // expected on the card
 };
 
 // A timetable or exception name too long for its column goes on under the day: every character
@@ -387,8 +389,7 @@ TEST_F(Tarjetas, ColumnTitlesAndColumnsFollowEachSwitch) {
   const std::vector<SwitchCase> cases = {
       {"defaults", "", {}, true, true, false, true},
       {"all off in the INI", "ConTE=N\nConHT=N\nConJornada=N\nConMovimientosFH=N\n", {}, false, false, false, false},
-      {"all on in the INI", "ConTE=S\nConHT=S\nConJornada=S\nConMovimientosFH=S\nTitFdH=Fuera Hor\n", {}, true, true,
-       true, true},
+      {"all on in the INI", "ConTE=S\nConHT=S\nConJornada=S\nConMovimientosFH=S\nTitFdH=Fuera Hor\n", {}, true, true, true, true},
       {"changed in the window",
        "",
        {{"PAR:CONTE", false}, {"PAR:CONMOVIMIENTOSFH", false}, {"PAR:CONJORNADA", true}},

@@ -6,6 +6,7 @@
 
 #include "tests/program/listado_fixture.h"
 #include "tests/program/preview_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -81,7 +82,9 @@ class PreNominaReport : public testing::ResumenReports {
     }
     files::CLOSE(files::PRENOM);
   }
-  void run() { start([] { REPORTPRENOMINA(); }); }
+  void run() {
+    start([] { REPORTPRENOMINA(); });
+  }
 };
 
 TEST_F(PreNominaReport, HeaderColumnsAndPictures) {
@@ -101,13 +104,14 @@ TEST_F(PreNominaReport, HeaderColumnsAndPictures) {
   EXPECT_GT(p.width, p.height) << "landscape";
 
   for (const char* t : {"TNO010101AB1", "TORNILLOS DEL NORTE SA", "C.P.", "06600", "AV. CONSTITUCION 100",
-                        "Registro Patronal:", "A1234567890", "Tipo de N\xF3mina", "SEMANAL", "Reporte de Pre-N\xF3mina",
-                        "COL. CENTRO", "Per\xEDodo  DE:", "01/03/24", "A:", "15/03/24", "MONTERREY", "NUEVO LEON",
+                        "Registro Patronal:", "A1234567890", "Tipo de Nómina"_t, "SEMANAL", "Reporte de Pre-Nómina"_t,
+                        "COL. CENTRO", "Período  DE:"_t, "01/03/24", "A:", "15/03/24", "MONTERREY", "NUEVO LEON",
                         "E M P L E A D O", "A S I S T E N C I A", "I N C I D E N C I A S", "Tiempo Laborado",
-                        "ING. PEDRO SALAS", "Autoriza", "LIC. ROSA VEGA", "Responsable", "P\xE1gina    1"})
-    EXPECT_NE(p.find(t), nullptr) << t << "\n" << p.dump();
+                        "ING. PEDRO SALAS", "Autoriza", "LIC. ROSA VEGA", "Responsable", "Página    1"_t})
+    EXPECT_NE(p.find(t), nullptr) << t << "\n"
+                                  << p.dump();
   EXPECT_EQ(p.find("OTRA RAZON"), nullptr);
-  EXPECT_TRUE(p.find("Reporte de Pre-N\xF3mina")->font.bold);
+  EXPECT_TRUE(p.find("Reporte de Pre-Nómina"_t)->font.bold);
 
   // Record order, not key order; the second line has no name.
   EXPECT_EQ(column(p, "PRE:EMP"), (std::vector<std::string>{"500", "12"}));
@@ -150,7 +154,8 @@ TEST_F(PreNominaReport, HeaderColumnsAndPictures) {
       EXPECT_EQ(t, nullptr) << c.name << " prints blank";
       continue;
     }
-    ASSERT_NE(t, nullptr) << c.name << "\n" << p.dump();
+    ASSERT_NE(t, nullptr) << c.name << "\n"
+                          << p.dump();
     EXPECT_EQ(t->text, c.text) << c.name;
     const PageText* head = p.find(c.title);
     ASSERT_NE(head, nullptr) << c.title;
@@ -204,10 +209,10 @@ TEST_F(PreNominaReport, PagesCarryHeaderSignaturesAndNumbersWithoutACompanyRecor
   std::size_t lines = 0;
   for (const auto& p : pages) {
     SCOPED_TRACE(p->number);
-    EXPECT_NE(p->find("Reporte de Pre-N\xF3mina"), nullptr);
+    EXPECT_NE(p->find("Reporte de Pre-Nómina"_t), nullptr);
     EXPECT_NE(p->find("Autoriza"), nullptr);
     EXPECT_NE(p->find("Responsable"), nullptr);
-    EXPECT_EQ(column(*p, "PAGINA"), (std::vector<std::string>{FORMAT(Dec(p->number), "@pP\xE1gina <<<#p")}));
+    EXPECT_EQ(column(*p, "PAGINA"), (std::vector<std::string>{FORMAT(Dec(p->number), "@pPágina <<<#p"_t)}));
     EXPECT_TRUE(column(*p, "GEN:REGISTROPATRONAL").empty());
     EXPECT_TRUE(column(*p, "GEN:AUTORIZA").empty());
     // Every line above the signatures.

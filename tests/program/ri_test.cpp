@@ -159,22 +159,13 @@ TEST_P(RiNumber, Change) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RiNumber,
     ::testing::Values(
-        NumberCase{"From100To200MovesEveryDayAndPunch", nullptr, 200, RiDone, nullptr,
-                   {"150 Ciento50", "200 Cambiado"},
-                   {"150/80001", "200/80001", "200/80002", "200/80003"},
-                   {"150/80001/100", "200/80001/100", "200/80001/200", "200/80002/100"}},
-        NumberCase{"DownwardMovesThemToo", nullptr, 50, RiDone, nullptr,
-                   {"50 Cambiado", "150 Ciento50"},
-                   {"50/80001", "50/80002", "50/80003", "150/80001"},
-                   {"50/80001/100", "50/80001/200", "50/80002/100", "150/80001/100"}},
-        NumberCase{"OtherFieldsTouchNoDependant", nullptr, 100, RiDone, nullptr,
-                   {"100 Cambiado", "150 Ciento50"}, kDays, kPunches},
+        NumberCase{"From100To200MovesEveryDayAndPunch", nullptr, 200, RiDone, nullptr, {"150 Ciento50", "200 Cambiado"}, {"150/80001", "200/80001", "200/80002", "200/80003"}, {"150/80001/100", "200/80001/100", "200/80001/200", "200/80002/100"}},
+        NumberCase{"DownwardMovesThemToo", nullptr, 50, RiDone, nullptr, {"50 Cambiado", "150 Ciento50"}, {"50/80001", "50/80002", "50/80003", "150/80001"}, {"50/80001/100", "50/80001/200", "50/80002/100", "150/80001/100"}},
+        NumberCase{"OtherFieldsTouchNoDependant", nullptr, 100, RiDone, nullptr, {"100 Cambiado", "150 Ciento50"}, kDays, kPunches},
         // 200 already has a day record for 80002: the unique day key refuses the move, and the
         // punches moved before it go back with everything else.
-        NumberCase{"CollidingWithDayRecordsOf200ChangesNothing", [] { day(200, 80002); }, 200, RiError,
-                   "Probable Cause: RESUMEN.", kEmployees, {}, kPunches},
-        NumberCase{"OntoAnExistingEmployeeChangesNothing", [] { employee(200, "Otro"); }, 200, RiError,
-                   "Probable Cause: EMPLEADO.", {"100 Cien", "150 Ciento50", "200 Otro"}, kDays, kPunches}),
+        NumberCase{"CollidingWithDayRecordsOf200ChangesNothing", [] { day(200, 80002); }, 200, RiError, "Probable Cause: RESUMEN.", kEmployees, {}, kPunches},
+        NumberCase{"OntoAnExistingEmployeeChangesNothing", [] { employee(200, "Otro"); }, 200, RiError, "Probable Cause: EMPLEADO.", {"100 Cien", "150 Ciento50", "200 Otro"}, kDays, kPunches}),
     [](const ::testing::TestParamInfo<NumberCase>& p) { return std::string(p.param.name); });
 
 // A failed change leaves the form able to try again: the same call succeeds once the obstacle

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/program/mensual_support.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -53,12 +54,12 @@ TEST_F(Sap, BothFilesHoldOneFixedWidthLinePerDayOfTheirType) {
   }
   EXPECT_TRUE(messageTexts().empty());
   std::string log = logText();
-  EXPECT_NE(log.find("GeneraRepMens,CreaArchivodeSAP, Crear\xE1 archivo : .\\Data\\SAPTEX.DAT\n"
-                     "GeneraRepMens,CreaArchivodeSAP, Abri\xF3 SAPTEX.DAT\n"
-                     "GeneraRepMens,CreaArchivodeSAP,Vaci\xF3 SAPTEX.DAT\n"),
+  EXPECT_NE(log.find("GeneraRepMens,CreaArchivodeSAP, Creará archivo : .\\Data\\SAPTEX.DAT\n"_t
+                     "GeneraRepMens,CreaArchivodeSAP, Abrió SAPTEX.DAT\n"_t
+                     "GeneraRepMens,CreaArchivodeSAP,Vació SAPTEX.DAT\n"_t),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("GeneraRepMens,CreaArchivodeSAP, Crear\xE1 archivo : .\\Data\\SAPFAL.DAT\n"), std::string::npos);
+  EXPECT_NE(log.find("GeneraRepMens,CreaArchivodeSAP, Creará archivo : .\\Data\\SAPFAL.DAT\n"_t), std::string::npos);
   // The matrix is free again.
   files::OPEN(files::REPMENS, files::Exclusive);
   EXPECT_EQ(ERRORCODE(), 0) << ERROR();
@@ -69,8 +70,7 @@ TEST_F(Sap, TheAmountOfTheOvertimeFile) {
   struct Case {
     std::int64_t minutes;
     const char* text;
-  } cases[] = {{90, "        1.50"}, {10, "        0.17"}, {5, "        0.08"}, {3, "        0.05"},
-               {0, "            "}, {600, "       10.00"}, {999, "       16.65"}};
+  } cases[] = {{90, "        1.50"}, {10, "        0.17"}, {5, "        0.08"}, {3, "        0.05"}, {0, "            "}, {600, "       10.00"}, {999, "       16.65"}};
   for (const Case& c : cases) EXPECT_EQ(montoHoras(c.minutes), c.text) << c.minutes;
 }
 

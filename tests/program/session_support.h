@@ -33,7 +33,9 @@ inline std::vector<std::string> readLines(const std::string& posixPath) {
   return out;
 }
 
-enum { HOLD_ABRIR = 1, HOLD_CERRAR, HOLD_SALIR };
+enum { HOLD_ABRIR = 1,
+       HOLD_CERRAR,
+       HOLD_SALIR };
 
 // Stands for a list of employees on a thread of its own: holds the employee file open.
 inline void employeeListStandIn() {

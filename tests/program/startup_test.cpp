@@ -30,13 +30,14 @@
 #include "shell/log.h"
 #include "shell/main.h"
 #include "shell/tools.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
 
 using testing::TempFolder;
 
-const char* const kPoleoAsks = "\277Procesar*";
+const char* const kPoleoAsks = "¿Procesar*"_t;
 
 std::string scriptPath(const char* name) {
   std::string here = __FILE__;
@@ -189,8 +190,10 @@ TEST_F(StartUp, AMissingDataFolderIsToldInOneBox) {
   std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(framed) << d.error();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], "Error al CREAR el archivo de Log.Glo: Log = .\\Data\\LOGTQ.TXT. Error = Path Not Found. No existe "
-                      "la carpeta " + dir / "Data" + "; el Log se escribe en la salida de errores");
+  EXPECT_EQ(boxes[0],
+            "Error al CREAR el archivo de Log.Glo: Log = .\\Data\\LOGTQ.TXT. Error = Path Not Found. No existe "
+            "la carpeta " +
+                dir / "Data" + "; el Log se escribe en la salida de errores");
   EXPECT_NE(err.find("Main,Inicia,** TERMINA Programa **"), std::string::npos) << "the lines go to standard error";
 }
 
@@ -280,7 +283,7 @@ TEST_F(StartUp, AnEmployeeFileOfThePreviousLayoutIsConvertedAndTheProgramEnds) {
   files::CREATE(files::EMPLEADO0);
   ASSERT_EQ(ERRORCODE(), 0) << ERROR();
   Driver d = start();
-  auto box = d.waitWindow("Convertir de versi\xF3n anterior a nueva");
+  auto box = d.waitWindow("Convertir de versión anterior a nueva"_t);
   ASSERT_TRUE(box) << d.error();
   EXPECT_EQ(box->request.kind, RequestKind::Stop);
   ASSERT_TRUE(d.answer("Ignore")) << d.error();
@@ -356,14 +359,16 @@ TEST_F(StartUp, ACompanyRecordChangedOutsideTheProgramIsToldAndEndsStartUp) {
   files::endThread();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(mapPath(".\\GENERALE.DB").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "UPDATE GENERALES SET rec = substr(rec, 1, 40) || "
-                               "iif(substr(rec, 41, 1) = x'00', x'01', x'00') || substr(rec, 42)", nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db,
+                         "UPDATE GENERALES SET rec = substr(rec, 1, 40) || "
+                         "iif(substr(rec, 41, 1) = x'00', x'01', x'00') || substr(rec, 42)",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   Driver d = start();
   auto box = d.waitWindow("El archivo de la empresa*");
   ASSERT_TRUE(box) << d.error();
-  EXPECT_EQ(box->request.box.text.rfind("El archivo de la empresa est\xE1 da\xF1" "ado o fue modificado fuera del programa: .\\GENERALE.DB", 0), 0u)
+  EXPECT_EQ(box->request.box.text.rfind("El archivo de la empresa está dañado o fue modificado fuera del programa: .\\GENERALE.DB"_t, 0), 0u)
       << box->request.box.text;
   EXPECT_EQ(d.listing().find("frame"), std::string::npos) << d.listing();
   EXPECT_FALSE(d.find(kPoleoAsks));
@@ -380,8 +385,9 @@ TEST_F(StartUp, AnIniFileThatCannotBeReadGivesTheDefaultsWithALogLine) {
   Driver d = start();
   ASSERT_TRUE(toFrame(d)) << d.error();
   leave(d);
-  EXPECT_TRUE(contains(log(), "--/--/--,--:--,Main,Inicia,No se pudo leer .\\ortavel.ini (it is a folder): se usan los "
-                              "valores por omisi\xF3n"));
+  EXPECT_TRUE(contains(log(),
+                       "--/--/--,--:--,Main,Inicia,No se pudo leer .\\ortavel.ini (it is a folder): se usan los "_t
+                       "valores por omisión"_t));
   EXPECT_EQ(GLO.DAT.clip(), ".\\Data");
 }
 
@@ -424,7 +430,7 @@ TEST_F(Tools, TheFileWipeLogsItsStartAndEndAndEmptiesOnlyWhatItNames) {
       {[] { INICIASISTEMA("EMPLEADO"); }, "close", {inicia}, false},
       {[] { INICIASISTEMA("EMPLEADO"); },
        "OK",
-       {inicia, "--/--/--,--:--,IniciaSistema,Process Code,La informaci\xF3n del archivo de: EMPLEADO ha sido borrada", termina},
+       {inicia, "--/--/--,--:--,IniciaSistema,Process Code,La información del archivo de: EMPLEADO ha sido borrada"_t, termina},
        true},
   };
   for (const Case& c : cases) {
@@ -443,7 +449,7 @@ TEST_F(Tools, TheFileWipeLogsItsStartAndEndAndEmptiesOnlyWhatItNames) {
     else
       ASSERT_TRUE(d.press("BORRAR los registros del ARCHIVO", c.how)) << d.error();
     if (c.employeesEmptied) {
-      ASSERT_TRUE(d.waitWindow("La informaci\xF3n del archivo de: EMPLEADO ha sido borrada")) << d.error();
+      ASSERT_TRUE(d.waitWindow("La información del archivo de: EMPLEADO ha sido borrada"_t)) << d.error();
       ASSERT_TRUE(d.answer("OK")) << d.error();
     }
     ASSERT_TRUE(d.waitEnd()) << d.error();
@@ -461,15 +467,15 @@ TEST_F(Tools, StartingTheSystemOverMissingFilesCreatesThemAllEmpty) {
   Driver d = run([] { INICIASISTEMA(INICIA_SISTEMA_PREGUNTA); });
   auto w = d.waitWindow("BORRAR los registros del ARCHIVO");
   ASSERT_TRUE(w) << d.error();
-  EXPECT_EQ(d.text("BORRAR los registros del ARCHIVO", "ARCHIVO"), "\xBF" "Desea iniciar el sistema?" + std::string(4, ' '));
+  EXPECT_EQ(d.text("BORRAR los registros del ARCHIVO", "ARCHIVO"), "¿Desea iniciar el sistema?"_t + std::string(4, ' '));
   ASSERT_TRUE(d.press("BORRAR los registros del ARCHIVO", "OK")) << d.error();
-  ASSERT_TRUE(d.waitWindow("Se ha INICIADO la informaci\xF3n del sistema de PRE-Nomina")) << d.error();
+  ASSERT_TRUE(d.waitWindow("Se ha INICIADO la información del sistema de PRE-Nomina"_t)) << d.error();
   ASSERT_TRUE(d.answer("OK")) << d.error();
   ASSERT_TRUE(d.waitEnd()) << d.error();
   for (const char* f : {"EMPLEADO.DB", "RESUMEN.DB", "CINOUT.DB", "PRENOM.DB", "EXCEPCIO.DB"})
     EXPECT_TRUE(std::filesystem::exists(dir.path / f)) << f;
   auto lines = log();
-  EXPECT_TRUE(contains(lines, "--/--/--,--:--,IniciaSistema,Process Code,La informaci\xF3n del archivo de: EXCEPCION se ha INICIADO"));
+  EXPECT_TRUE(contains(lines, "--/--/--,--:--,IniciaSistema,Process Code,La información del archivo de: EXCEPCION se ha INICIADO"_t));
 }
 
 TEST_F(Tools, TheViewersOpenTheLogTheIniFileAndTheNoiFileInTheTextViewer) {

@@ -112,8 +112,7 @@ TEST_F(WarningsTest, OnlyTheFileOpeningWarningsEndTheProgram) {
   struct Halt {
     int number;
     const char* text;
-  } halts[] = {{1, "Invalid File!"},        {2, "Invalid Key!"},         {3, "Error Rebuilding Key!"},
-               {4, "File Creation Error!"}, {5, "File Creation Error!"}, {30, "Disk Error"}};
+  } halts[] = {{1, "Invalid File!"}, {2, "Invalid Key!"}, {3, "Error Rebuilding Key!"}, {4, "File Creation Error!"}, {5, "File Creation Error!"}, {30, "Disk Error"}};
   for (const Row& r : kRows) {
     const char* expected = nullptr;
     for (const Halt& h : halts)

@@ -20,6 +20,7 @@
 #include "runtime/ui/thread.h"
 #include "shell/demo.h"
 #include "shell/main.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TempFolder;
 
-const char* const kPoleoAsks = "\277Procesar*";
+const char* const kPoleoAsks = "¿Procesar*"_t;
 const char* const kList = "Lista de EMPLEADOs";
 const char* const kChanging = "Changing a EMPLEADO Record";
 

@@ -23,8 +23,8 @@ struct ShownWindow {
   WindowHandle owner = 0;
   bool isRequest = false;  // a box, popup or dialog
   bool held = false;
-  WindowState state;       // windows
-  Request request;         // requests
+  WindowState state;  // windows
+  Request request;    // requests
   // The caption: a window's caption; a box's caption ("" for none); "Popup", the dialog's title.
   std::string caption() const;
 };

@@ -50,8 +50,12 @@ struct Scroll {
   Event event;
 };
 constexpr Scroll kScrolls[] = {
-    {"up", Event::ScrollUp},         {"down", Event::ScrollDown}, {"pageup", Event::PageUp},
-    {"pagedown", Event::PageDown},   {"top", Event::ScrollTop},   {"bottom", Event::ScrollBottom},
+    {"up", Event::ScrollUp},
+    {"down", Event::ScrollDown},
+    {"pageup", Event::PageUp},
+    {"pagedown", Event::PageDown},
+    {"top", Event::ScrollTop},
+    {"bottom", Event::ScrollBottom},
     {"drag", Event::ScrollDrag},
 };
 
@@ -67,7 +71,8 @@ int runScript(SessionDriver& d, std::istream& script, std::ostream& out, std::os
     std::vector<std::string> w;
     std::string why;
     auto failLine = [&](const std::string& reason) {
-      err << "line " << number << ": " << line << "\n" << reason;
+      err << "line " << number << ": " << line << "\n"
+          << reason;
       if (!reason.empty() && reason.back() != '\n') err << "\n";
       return 1;
     };

@@ -96,15 +96,15 @@ class MdiChild : public QMdiSubWindow {
 
 struct Ctl {
   ControlState st;
-  QPointer<QWidget> w;          // the control's widget (a list's box holds tree and bar)
-  QTreeWidget* tree = nullptr;  // lists
-  QScrollBar* bar = nullptr;    // lists
-  QTabWidget* tabs = nullptr;   // sheets
+  QPointer<QWidget> w;             // the control's widget (a list's box holds tree and bar)
+  QTreeWidget* tree = nullptr;     // lists
+  QScrollBar* bar = nullptr;       // lists
+  QTabWidget* tabs = nullptr;      // sheets
   QButtonGroup* radios = nullptr;  // options
-  QAction* action = nullptr;    // tool-bar controls
-  int rowHeight = 0;            // lists
-  int index = 0;                // tabs: place in the sheet; radios: number in the option
-  int progThumb = 0;            // lists: the thumb the program last set
+  QAction* action = nullptr;       // tool-bar controls
+  int rowHeight = 0;               // lists
+  int index = 0;                   // tabs: place in the sheet; radios: number in the option
+  int progThumb = 0;               // lists: the thumb the program last set
 };
 
 struct Win {
@@ -114,16 +114,16 @@ struct Win {
   WindowState st;
   QFont font;
   Dlu dlu;
-  QPointer<QWidget> top;         // FrameWindow, MdiChild or TopWindow
-  QPointer<Canvas> canvas;       // where the controls sit (none in the frame)
-  QPointer<QMdiArea> mdi;        // the frame's
+  QPointer<QWidget> top;    // FrameWindow, MdiChild or TopWindow
+  QPointer<Canvas> canvas;  // where the controls sit (none in the frame)
+  QPointer<QMdiArea> mdi;   // the frame's
   QPointer<QMenuBar> menuBar;
   QPointer<QToolBar> toolBar;
   QPointer<QStatusBar> statusBar;
   std::vector<QLabel*> statusLabels;
-  std::vector<int> order;        // control ids in declaration order
+  std::vector<int> order;  // control ids in declaration order
   std::map<int, Ctl> ctls;
-  std::set<int> dirty;           // controls the user changed since the last input
+  std::set<int> dirty;  // controls the user changed since the last input
   QTimer* sizedTimer = nullptr;
   QTimer* movedTimer = nullptr;  // a move settles before the program hears of it
   bool held = false;
@@ -149,15 +149,15 @@ struct Req {
 class Ui;
 // Looks beyond the plain widgets (qt_looks.cpp).
 QWidget* makeImageView(QWidget* parent);
-void showImage(const Win& w, Ctl& c);       // its picture file or report page
-std::string pageShown(const Ctl& c);        // the report page an image control paints, if any
+void showImage(const Win& w, Ctl& c);  // its picture file or report page
+std::string pageShown(const Ctl& c);   // the report page an image control paints, if any
 QWidget* makeTextBox(Ui& ui, WindowHandle h, int id, QWidget* parent);
 bool applyTextBox(Win& w, Ctl& c, bool textChanged);  // false: not a text box
 std::string textBoxValue(const Ctl& c);
 void applyColors(Ctl& c);
 void colorRow(const Ctl& c, QTreeWidgetItem* it);
 void frameColumns(Ctl& c);
-QWidget* makeScroller(QWidget* parent);     // a group whose controls scroll inside it
+QWidget* makeScroller(QWidget* parent);  // a group whose controls scroll inside it
 void showWaitCursor(bool busy);
 
 // Everything on the UI (main) thread.

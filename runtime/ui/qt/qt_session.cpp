@@ -167,11 +167,17 @@ class QtDriver : public SessionDriver {
     int qtKey = 0, mods = 0;
     switch (code) {
       case EnterKey: qtKey = Qt::Key_Return; break;
-      case CtrlEnter: qtKey = Qt::Key_Return; mods = Qt::ControlModifier; break;
+      case CtrlEnter:
+        qtKey = Qt::Key_Return;
+        mods = Qt::ControlModifier;
+        break;
       case EscKey: qtKey = Qt::Key_Escape; break;
       case InsertKey: qtKey = Qt::Key_Insert; break;
       case DeleteKey: qtKey = Qt::Key_Delete; break;
-      case CtrlQuote: qtKey = Qt::Key_Apostrophe; mods = Qt::ControlModifier; break;
+      case CtrlQuote:
+        qtKey = Qt::Key_Apostrophe;
+        mods = Qt::ControlModifier;
+        break;
       default:
         if (code < 0x20 || code > 0xFF) return fail("key " + std::to_string(code) + ": no key of the keyboard");
         return typeChar(t, c, static_cast<char>(code));
@@ -383,7 +389,8 @@ class QtDriver : public SessionDriver {
       if (bit != BUTTON_ABORT && bit != BUTTON_IGNORE) return fail("answer " + quote(reply) + ": a stop box takes Abort or Ignore");
     }
     if (!bit) return fail("answer " + quote(reply) + ": the box has no such button");
-    return clickButton(q.w, [bit](QAbstractButton* b) { return b->property("tqBit").toUInt() == bit; }, reply);
+    return clickButton(
+        q.w, [bit](QAbstractButton* b) { return b->property("tqBit").toUInt() == bit; }, reply);
   }
 
   bool answerPopup(Req& q, std::string_view reply) {

@@ -1078,7 +1078,7 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
         QString text = qs(n.text);
         if (auto* tb = qobject_cast<QToolButton*>(b)) {
           if (icon.isEmpty() && text.isEmpty()) text = qs(n.tip.empty() ? n.name : n.tip);
-          tb->setToolButtonStyle(icon.isEmpty() ? Qt::ToolButtonTextOnly
+          tb->setToolButtonStyle(icon.isEmpty()   ? Qt::ToolButtonTextOnly
                                  : text.isEmpty() ? Qt::ToolButtonIconOnly
                                                   : Qt::ToolButtonTextBesideIcon);
         } else if (icon.isEmpty() && text.isEmpty()) {
@@ -1494,7 +1494,10 @@ ControlValue Ui::valueOf(Win&, Ctl& c) {
     case ControlKind::Sheet:
       if (c.tabs) v.number = c.tabs->currentIndex() + 1;
       break;
-    default: v.text = c.st.text; v.number = c.st.number; break;
+    default:
+      v.text = c.st.text;
+      v.number = c.st.number;
+      break;
   }
   return v;
 }

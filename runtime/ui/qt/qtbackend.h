@@ -51,8 +51,8 @@ void pump(std::chrono::milliseconds span);
 struct Shown {
   WindowHandle handle = 0;
   int thread = 0;
-  std::string caption;  // Windows-1252
-  bool request = false; // a box, pop-up or dialog
+  std::string caption;   // Windows-1252
+  bool request = false;  // a box, pop-up or dialog
   bool held = false;
 };
 std::vector<Shown> shown();
@@ -81,7 +81,9 @@ std::vector<std::vector<std::string>> rows(WindowHandle h, int list);
 bool visible(WindowHandle h, int control);
 bool enabled(WindowHandle h, int control);
 // Pixel geometry of a control within its window's client area, and of the client area.
-struct Box { int x = 0, y = 0, w = 0, h = 0; };
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+};
 Box geometry(WindowHandle h, int control);
 Box clientSize(WindowHandle h);
 void resize(WindowHandle h, int w, int hgt);

@@ -18,12 +18,15 @@ TEST(Dec, ParseAndText) {
     bool ok;
     const char* str;
   } cases[] = {
-      {"-12.345", true, "-12.345"}, {" 7 ", true, "7"},          {"1,234.5", true, "1234.5"},
-      {"+0.50", true, "0.5"},       {".5", true, "0.5"},          {"5.", true, "5"},
-      {"0.0000000015", true, "0.000000002"},  // rounded at nine decimals
-      {"-0", true, "0"},            {"", false, "0"},             {"abc", false, "0"},
-      {"1.2.3", false, "0"},        {"--1", false, "0"},          {".", false, "0"},
-      {"12a", false, "0"},          {",5", false, "0"},
+      {"-12.345", true, "-12.345"}, {" 7 ", true, "7"}, {"1,234.5", true, "1234.5"}, {"+0.50", true, "0.5"}, {".5", true, "0.5"}, {"5.", true, "5"}, {"0.0000000015", true, "0.000000002"},  // rounded at nine decimals
+      {"-0", true, "0"},
+      {"", false, "0"},
+      {"abc", false, "0"},
+      {"1.2.3", false, "0"},
+      {"--1", false, "0"},
+      {".", false, "0"},
+      {"12a", false, "0"},
+      {",5", false, "0"},
       {"170141183460469231731687303716", false, "0"},  // past the range
   };
   for (const auto& c : cases) {
@@ -44,8 +47,14 @@ TEST(Dec, RoundsHalfAwayFromZero) {
     int places;
     const char* out;
   } cases[] = {
-      {"2.5", 0, "3"},     {"-2.5", 0, "-3"},     {"2.4999", 0, "2"}, {"1.005", 2, "1.01"},
-      {"-1.005", 2, "-1.01"}, {"1.004", 2, "1"},  {"125", -1, "130"}, {"0.000000001", 9, "0.000000001"},
+      {"2.5", 0, "3"},
+      {"-2.5", 0, "-3"},
+      {"2.4999", 0, "2"},
+      {"1.005", 2, "1.01"},
+      {"-1.005", 2, "-1.01"},
+      {"1.004", 2, "1"},
+      {"125", -1, "130"},
+      {"0.000000001", 9, "0.000000001"},
   };
   for (const auto& c : cases) EXPECT_EQ(D(c.in).round(c.places).str(), c.out) << c.in << " @" << c.places;
   EXPECT_EQ(D("2.5").roundToInt(), 3);
@@ -96,11 +105,10 @@ TEST(Decimal, AssignmentRoundsAndKeepsLowDigits) {
     std::int64_t raw72;  // DECIMAL(7,2)
     std::int64_t raw30;  // DECIMAL(3,0)
   } cases[] = {
-      {"12.345", 1235, 12},      {"-12.345", -1235, -12},   {"0.005", 1, 0},
-      {"-0.005", -1, 0},         {"12345.4", 1234540, 345},         {"99999.994", 9999999, 0},  // 100000 at no decimals keeps 000
-      {"123456.78", 2345678, 457},                              // too many digits: the low ones stay
+      {"12.345", 1235, 12}, {"-12.345", -1235, -12}, {"0.005", 1, 0}, {"-0.005", -1, 0}, {"12345.4", 1234540, 345}, {"99999.994", 9999999, 0},  // 100000 at no decimals keeps 000
+      {"123456.78", 2345678, 457},                                                                                                              // too many digits: the low ones stay
       {"-123456.78", -2345678, -457},
-      {"99999.995", 0, 0},                                   // rounds to 100000.00: low 7 digits are 0
+      {"99999.995", 0, 0},  // rounds to 100000.00: low 7 digits are 0
   };
   for (const auto& c : cases) {
     Decimal<7, 2> a = D(c.in);

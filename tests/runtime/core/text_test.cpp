@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "runtime/core/literal.h"
+
 namespace tq {
 namespace {
 
@@ -10,8 +12,7 @@ struct CasePair {
 };
 
 TEST(Text, CaseOverTheWhole1252Alphabet) {
-  const CasePair pairs[] = {{'a', 'A'},   {'z', 'Z'},   {0xE0, 0xC0}, {0xF1, 0xD1}, {0xE9, 0xC9},
-                            {0xFE, 0xDE}, {0xFF, 0x9F}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}};
+  const CasePair pairs[] = {{'a', 'A'}, {'z', 'Z'}, {0xE0, 0xC0}, {0xF1, 0xD1}, {0xE9, 0xC9}, {0xFE, 0xDE}, {0xFF, 0x9F}, {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}};
   for (auto p : pairs) {
     EXPECT_EQ(static_cast<unsigned char>(upper1252(static_cast<char>(p.lower))), p.upper) << int(p.lower);
     EXPECT_EQ(static_cast<unsigned char>(lower1252(static_cast<char>(p.upper))), p.lower) << int(p.upper);
@@ -21,8 +22,8 @@ TEST(Text, CaseOverTheWhole1252Alphabet) {
     EXPECT_EQ(static_cast<unsigned char>(upper1252(static_cast<char>(c))), c) << c;
     EXPECT_EQ(static_cast<unsigned char>(lower1252(static_cast<char>(c))), c) << c;
   }
-  EXPECT_EQ(upper("ni\xF1o \xE1rbol"), "NI\xD1O \xC1RBOL");
-  EXPECT_EQ(lower("PE\xD1" "A"), "pe\xF1" "a");
+  EXPECT_EQ(upper("niño árbol"_t), "NIÑO ÁRBOL"_t);
+  EXPECT_EQ(lower("PEÑA"_t), "peña"_t);
 }
 
 TEST(Text, ComparisonIgnoresTrailingBlanks) {
@@ -31,10 +32,8 @@ TEST(Text, ComparisonIgnoresTrailingBlanks) {
     const char* b;
     int text, nocase;
   } cases[] = {
-      {"abc", "abc   ", 0, 0},  {"", "   ", 0, 0},     {"abc", "ABC", 1, 0},
-      {"ab", "abc", -1, -1},    {"ab ", "ab\t", 1, 1}, {"\xF1", "\xD1", 1, 0},
-      {"a", "\xE1", -1, -1},  // bytes compare unsigned: 0xE1 sorts after 'a'
-      {" a", "a", -1, -1},      // leading blanks count
+      {"abc", "abc   ", 0, 0}, {"", "   ", 0, 0}, {"abc", "ABC", 1, 0}, {"ab", "abc", -1, -1}, {"ab ", "ab\t", 1, 1}, {"ñ"_t, "Ñ"_t, 1, 0}, {"a", "á"_t, -1, -1},  // bytes compare unsigned: 0xE1 sorts after 'a'
+      {" a", "a", -1, -1},                                                                                                                                         // leading blanks count
   };
   auto sign = [](int v) { return (v > 0) - (v < 0); };
   for (const auto& c : cases) {
@@ -58,11 +57,11 @@ TEST(Text, Utf8RoundTripOfEveryByte) {
   std::string all;
   for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
   EXPECT_EQ(fromUtf8(toUtf8(all)), all);
-  EXPECT_EQ(toUtf8("\x80"), "\xE2\x82\xAC");         // euro sign
-  EXPECT_EQ(toUtf8("\x81"), "\xC2\x81");             // undefined byte: the C1 control
-  EXPECT_EQ(toUtf8("\x9F"), "\xC5\xB8");             // Y with diaeresis
-  EXPECT_EQ(toUtf8("\xF1"), "\xC3\xB1");
-  EXPECT_EQ(fromUtf8("\xC3\xA1rbol"), "\xE1rbol");
+  EXPECT_EQ(toUtf8("€"_t), "\xE2\x82\xAC");        // euro sign; raw bytes: UTF-8, as it stands outside the program
+  EXPECT_EQ(toUtf8("\x81"), "\xC2\x81");           // undefined byte: the C1 control; raw bytes: control or undefined bytes, not a text
+  EXPECT_EQ(toUtf8("Ÿ"_t), "\xC5\xB8");            // Y with diaeresis; raw bytes: UTF-8, as it stands outside the program
+  EXPECT_EQ(toUtf8("ñ"_t), "\xC3\xB1");            // raw bytes: UTF-8, as it stands outside the program
+  EXPECT_EQ(fromUtf8("\xC3\xA1rbol"), "árbol"_t);  // raw bytes: UTF-8, as it stands outside the program
 }
 
 TEST(Text, FromUtf8ReplacesWhatIsNot1252) {
@@ -70,14 +69,14 @@ TEST(Text, FromUtf8ReplacesWhatIsNot1252) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"\xE2\x82\xAC", "\x80"},
-      {"\xE4\xB8\xAD", "?"},           // a CJK character
-      {"\xF0\x9F\x98\x80x", "?x"},     // an emoji
-      {"\xC2\x80", "?"},               // U+0080 is no 1252 character
-      {"\xC3", "?"},                   // cut sequence
-      {"\xC0\xAF", "??"},              // overlong
-      {"\xED\xA0\x80", "???"},         // surrogate
-      {"\xFF\xFEz", "??z"},
+      {"\xE2\x82\xAC", "€"_t},      // raw bytes: UTF-8, as it stands outside the program
+      {"\xE4\xB8\xAD", "?"},        // a CJK character; raw bytes: UTF-8, as it stands outside the program
+      {"\xF0\x9F\x98\x80x", "?x"},  // an emoji; raw bytes: UTF-8, as it stands outside the program
+      {"\xC2\x80", "?"},            // U+0080 is no 1252 character; raw bytes: UTF-8, as it stands outside the program
+      {"\xC3", "?"},                // cut sequence; raw bytes: UTF-8, as it stands outside the program
+      {"\xC0\xAF", "??"},           // overlong; raw bytes: UTF-8, as it stands outside the program
+      {"\xED\xA0\x80", "???"},      // surrogate; raw bytes: UTF-8, as it stands outside the program
+      {"\xFF\xFEz", "??z"},         // raw bytes: a UTF-16 byte-order mark
   };
   for (const auto& c : cases) EXPECT_EQ(fromUtf8(c.in), c.out) << c.in;
 }

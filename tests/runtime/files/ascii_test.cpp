@@ -13,6 +13,9 @@
 
 #include "runtime/core/error.h"
 #include "runtime/os/path.h"
+#include "runtime/core/literal.h"
+
+using namespace tq::text_literals;
 
 namespace fs = std::filesystem;
 using tq::files::AsciiFile;
@@ -79,8 +82,8 @@ TEST_F(AsciiTest, ReadingTable) {
       {"CR at the cut", "abcd\rX\n", 4, {{"abcd", true}}},
       {"too long last line", "ab\nabcdefgh", 4, {{"ab", false}, {"abcd", true}}},
       {"lone CR is data", "a\rb\n", 10, {{"a\rb", false}}},
-      {"binary bytes", std::string("a\0b\x01\xff\t\x1a\r\n", 9), 10, {{std::string("a\0b\x01\xff\t\x1a", 7), false}}},
-      {"1252 bytes", "N\xF3mina \xD1\x80\x9F\r\n", 20, {{"N\xF3mina \xD1\x80\x9F", false}}},
+      {"binary bytes", std::string("a\0b\x01\xff\t\x1a\r\n", 9), 10, {{std::string("a\0b\x01\xff\t\x1a", 7), false}}},  // raw bytes: control or undefined bytes, not a text
+      {"1252 bytes", "Nómina Ñ€Ÿ\r\n"_t, 20, {{"Nómina Ñ€Ÿ"_t, false}}},
       {"trailing blanks kept", "ab   \r\n", 10, {{"ab   ", false}}},
       {"huge line", longLine + "\r\nnext\r\n", 300, {{std::string(300, 'L'), true}, {"next", false}}},
   };
@@ -128,13 +131,13 @@ TEST_F(AsciiTest, CreateAppendEmpty) {
   ASSERT_TRUE(f.create());
   EXPECT_FALSE(f.isOpen());  // create leaves it closed
   ASSERT_TRUE(f.open(0x22));
-  ASSERT_TRUE(f.append("ab  "));          // trailing blanks as given
-  ASSERT_TRUE(f.append("1234567890"));    // cut at the record length
+  ASSERT_TRUE(f.append("ab  "));        // trailing blanks as given
+  ASSERT_TRUE(f.append("1234567890"));  // cut at the record length
   ASSERT_TRUE(f.append(""));
-  ASSERT_TRUE(f.append("\xD1\n"));        // the record's own bytes, a line feed too
+  ASSERT_TRUE(f.append("Ñ\n"_t));  // the record's own bytes, a line feed too
   EXPECT_EQ(f.bytes(), 20);
   ASSERT_TRUE(f.close());
-  EXPECT_EQ(get("Data/LOGTQ.TXT"), "ab  \r\n123456\r\n\r\n\xD1\n\r\n");
+  EXPECT_EQ(get("Data/LOGTQ.TXT"), "ab  \r\n123456\r\n\r\nÑ\n\r\n"_t);
 
   ASSERT_TRUE(f.open(0x22));
   std::string rec;

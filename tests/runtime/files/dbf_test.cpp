@@ -12,6 +12,9 @@
 #include "runtime/core/error.h"
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
+#include "runtime/core/literal.h"
+
+using namespace tq::text_literals;
 
 namespace fs = std::filesystem;
 using namespace tq::files;
@@ -54,7 +57,7 @@ TEST_F(DbfTest, TableWrittenIsReadBackByShapelib) {
   DbfTable t(".\\Data\\Tarjetas", cardColumns());
   ASSERT_TRUE(t.create()) << tq::ERRORCODE() << " " << tq::FILEERROR();
   ASSERT_TRUE(t.open(Exclusive)) << tq::ERRORCODE();
-  const std::string accented = "Jos\xE9 N\xFA\xF1" "ez";  // José Núñez in Windows-1252
+  const std::string accented = "José Núñez"_t;  // José Núñez in Windows-1252
   ASSERT_TRUE(t.add({1234, accented, 1.5, DbfValue::date(k29Feb2024), "S"}));
   ASSERT_TRUE(t.add({7, "  lead blank and far too long", -0.004, DbfValue::date(0), ""}));
   ASSERT_TRUE(t.add({99}));  // the rest blank
@@ -67,7 +70,7 @@ TEST_F(DbfTest, TableWrittenIsReadBackByShapelib) {
   const std::string raw = readAll(path);
   ASSERT_GT(raw.size(), 32u);
   EXPECT_EQ(static_cast<unsigned char>(raw[29]), 0x57);  // LDID 87: Windows-1252
-  EXPECT_NE(raw.find(accented), std::string::npos);        // bytes unchanged, no UTF-8
+  EXPECT_NE(raw.find(accented), std::string::npos);      // bytes unchanged, no UTF-8
 
   DBFHandle h = DBFOpen(path.c_str(), "rb");
   ASSERT_NE(h, nullptr);
@@ -78,8 +81,7 @@ TEST_F(DbfTest, TableWrittenIsReadBackByShapelib) {
     char native;
     int width, decimals;
   };
-  const Want cols[] = {{"EMPLEADO", 'N', 9, 0}, {"NOMBRE", 'C', 12, 0}, {"TpoExtra", 'N', 8, 2},
-                       {"FECHA", 'D', 8, 0},    {"Falta", 'C', 1, 0}};
+  const Want cols[] = {{"EMPLEADO", 'N', 9, 0}, {"NOMBRE", 'C', 12, 0}, {"TpoExtra", 'N', 8, 2}, {"FECHA", 'D', 8, 0}, {"Falta", 'C', 1, 0}};
   for (int i = 0; i < 5; ++i) {
     char name[XBASE_FLDNAME_LEN_READ + 1] = {};
     int w = 0, d = 0;
@@ -118,7 +120,7 @@ TEST_F(DbfTest, ValuesOfAnotherKindAreConverted) {
   DbfTable t(".\\Data\\conv", {DbfColumn::character("C", 10), DbfColumn::numeric("N", 6, 1), DbfColumn::date("D")});
   ASSERT_TRUE(t.create());
   ASSERT_TRUE(t.open(Exclusive));
-  ASSERT_TRUE(t.add({12.25, " 3.26 ", k1Jan2000}));          // number as text, text as number, day number
+  ASSERT_TRUE(t.add({12.25, " 3.26 ", k1Jan2000}));         // number as text, text as number, day number
   ASSERT_TRUE(t.add({DbfValue::date(4), "", "20000101"}));  // date as text, blank text is zero
   ASSERT_TRUE(t.close());
   DBFHandle h = DBFOpen((dir_ + "/Data/conv.dbf").c_str(), "rb");

@@ -30,7 +30,8 @@ struct NOTE_RECORD {
 thread_local NOTE_RECORD NOTE;
 const RecordDecl NOTE_DECL = declare<NOTE_RECORD>("NOTE", "NOT", 3, {F(0, "NOT:NUM", &NOTE_RECORD::NUM)},
                                                   {K("NOT:KEYNUM", {"NOT:NUM"}, OPT)});
-File NOTES(NOTE_DECL, [] { return std::string("NOTES"); }, [] { return static_cast<void*>(&NOTE); });
+File NOTES(
+    NOTE_DECL, [] { return std::string("NOTES"); }, [] { return static_cast<void*>(&NOTE); });
 
 class Disk : public ::testing::Test {
  protected:
@@ -166,7 +167,8 @@ TEST_F(Disk, TheTemporaryTransactionFolderIsPrivateAndRefusedWhenItIsNot) {
     endThread();
     fs::remove_all(own);
   }
-  if (keepTmp.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", keepTmp.c_str(), 1);
+  if (keepTmp.empty()) unsetenv("TMPDIR");
+  else setenv("TMPDIR", keepTmp.c_str(), 1);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "runtime/files/share.h"
 #include "runtime/os/path.h"
 #include "damage.h"
+#include "runtime/core/literal.h"
 
 using namespace tq;
 using namespace tq::files;
@@ -42,7 +43,8 @@ const RecordDecl ITEM_DECL = declare<ITEM_RECORD>(
     {K("ITM:KEYNUM", {"ITM:NUM"}, OPT | NOCASE), K("ITM:KEYNAME", {"ITM:NAME"}, DUP | NOCASE),
      K("ITM:KEYNAMEEXACT", {"ITM:NAME"}, DUP), K("ITM:KEYSLOTNUM", {"ITM:SLOT", "ITM:NUM"}, DUP | OPT)});
 
-File ITEMS(ITEM_DECL, [] { return std::string("ITEMS"); }, [] { return static_cast<void*>(&ITM); });
+File ITEMS(
+    ITEM_DECL, [] { return std::string("ITEMS"); }, [] { return static_cast<void*>(&ITM); });
 const Key ITM_KEYNUM(ITEMS, "ITM:KEYNUM"), ITM_KEYNAME(ITEMS, "ITM:KEYNAME"), ITM_KEYNAMEEXACT(ITEMS, "KEYNAMEEXACT"),
     ITM_KEYSLOTNUM(ITEMS, "ITM:KEYSLOTNUM");
 
@@ -55,14 +57,21 @@ thread_local ITEM2_RECORD ITM2;
 const RecordDecl ITEM2_DECL = declare<ITEM2_RECORD>(
     "ITEM", "ITM", 18, {F(0, "ITM:NUM", &ITEM2_RECORD::NUM), F(5, "ITM:OTHERLABEL", &ITEM2_RECORD::NAME)},
     {K("ITM:KEYNUM", {"ITM:NUM"}, OPT | NOCASE)});
-File ITEMS2(ITEM2_DECL, [] { return std::string("ITEMS"); }, [] { return static_cast<void*>(&ITM2); });
+File ITEMS2(
+    ITEM2_DECL, [] { return std::string("ITEMS"); }, [] { return static_cast<void*>(&ITM2); });
 
 // A trivial codec: the image xor-ed with its row id, to show the hook is used both ways.
 struct XorCodec : RecordCodec {
   std::string hdr;
-  bool create(std::string& header) override { header = "xor-header"; return true; }
+  bool create(std::string& header) override {
+    header = "xor-header";
+    return true;
+  }
   bool open(std::string_view header) override {
-    if (header != "xor-header") { setDriverError("bad header", "0"); return false; }
+    if (header != "xor-header") {
+      setDriverError("bad header", "0");
+      return false;
+    }
     return true;
   }
   bool seal(std::int64_t id, std::string_view plain, std::string& out) const override {
@@ -72,15 +81,19 @@ struct XorCodec : RecordCodec {
     return true;
   }
   bool unseal(std::int64_t id, std::string_view sealed, std::string& out) const override {
-    if (sealed.empty() || sealed.back() != '#') { setDriverError("sealed record failed its check", "0"); return false; }
+    if (sealed.empty() || sealed.back() != '#') {
+      setDriverError("sealed record failed its check", "0");
+      return false;
+    }
     out.assign(sealed.substr(0, sealed.size() - 1));
     for (char& c : out) c = static_cast<char>(c ^ static_cast<char>(0x5A + id));
     return true;
   }
   std::string kind() const override { return "xor"; }
 };
-File SEALED(ITEM_DECL, [] { return std::string("SEALED"); }, [] { return static_cast<void*>(&ITM); },
-            [] { return std::make_unique<XorCodec>(); });
+File SEALED(
+    ITEM_DECL, [] { return std::string("SEALED"); }, [] { return static_cast<void*>(&ITM); },
+    [] { return std::make_unique<XorCodec>(); });
 const Key SEALED_KEYNUM(SEALED, "ITM:KEYNUM");
 
 class Indexed : public ::testing::Test {
@@ -128,9 +141,9 @@ class Indexed : public ::testing::Test {
 TEST(Encodings, StoredBytes) {
   unsigned char b[8];
   packDecimal(123456789, 9, b);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 5), std::string("\x01\x23\x45\x67\x89", 5));
-  packDecimal(-1234, 7, b);  // sign half-byte first, then seven digits
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), std::string("\xF0\x00\x12\x34", 4));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 5), std::string("\x01\x23\x45\x67\x89", 5));  // raw bytes: control or undefined bytes, not a text
+  packDecimal(-1234, 7, b);                                                                       // sign half-byte first, then seven digits
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), std::string("\xF0\x00\x12\x34", 4));      // raw bytes: control or undefined bytes, not a text
   EXPECT_EQ(unpackDecimal(b, 7), -1234);
   packDecimal(7, 1, b);
   EXPECT_EQ(b[0], 0x07);
@@ -139,7 +152,7 @@ TEST(Encodings, StoredBytes) {
   EXPECT_EQ(unpackDecimal(b, 1), -7);
 
   putDate(DATE(1, 3, 2011), b);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), std::string("\x03\x01\xDB\x07", 4));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), std::string("\x03\x01\xDB\x07", 4));  // raw bytes: control or undefined bytes, not a text
   EXPECT_EQ(getDate(b), DATE(1, 3, 2011));
   putDate(0, b);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(b), 4), std::string(4, '\0'));
@@ -160,7 +173,7 @@ TEST(Encodings, RecordRoundTripIsByteExact) {
   ASSERT_EQ(ITEM_DECL.problem(), "");
   ITEM_RECORD r;
   r.NUM = 987654321;
-  r.NAME = "Pe\xF1" "a  x";
+  r.NAME = "Peña  x"_t;
   r.DAY = DATE(12, 31, 2024);
   r.HOUR = 1;
   r.AMOUNT = Dec::parse("-12345.67");
@@ -170,7 +183,7 @@ TEST(Encodings, RecordRoundTripIsByteExact) {
   r.TAG = "abc";
   std::string img = ITEM_DECL.encode(&r);
   ASSERT_EQ(img.size(), 47u);
-  EXPECT_EQ(img.substr(5, 12), "Pe\xF1" "a  x     ");
+  EXPECT_EQ(img.substr(5, 12), "Peña  x     "_t);
   EXPECT_EQ(img.substr(39, 8), std::string("abc\0\0\0\0\0", 8));
   ITEM_RECORD back;
   ITEM_DECL.decode(reinterpret_cast<const unsigned char*>(img.data()), &back);
@@ -241,7 +254,7 @@ TEST_F(Indexed, KeyCases) {
   add(3, "Álvaro", 1);
   add(9, "ÁLVARO", 1);  // same NOCASE value: after the first, in write order
   add(4, "alpha   ", 2);
-  add(7, "alpha", 0);   // slot 0 and number 7: still in KEYSLOTNUM (not all zero)
+  add(7, "alpha", 0);  // slot 0 and number 7: still in KEYSLOTNUM (not all zero)
   add(8, "Beta", 2);
   ITM = ITEM_RECORD{};
   ITM.NUM = 0;
@@ -625,7 +638,8 @@ TEST_F(Indexed, CodecSealsRecordsAndKeepsKeysInClear) {
   sqlite3_finalize(s);
   sqlite3_close(db);
   // Without the codec the file does not open.
-  File plain(ITEM_DECL, [] { return std::string("SEALED"); }, [] { return static_cast<void*>(&ITM); });
+  File plain(
+      ITEM_DECL, [] { return std::string("SEALED"); }, [] { return static_cast<void*>(&ITM); });
   plain.open(0x42);
   EXPECT_EQ(ERRORCODE(), 47);
 }
@@ -658,7 +672,8 @@ TEST_F(Indexed, ScanImagesInFileAndKeyOrder) {
     OPEN(ITEMS, Exclusive);
     EXPECT_EQ(ERRORCODE(), 0) << ERROR();
     add(4, "d");
-  })) << ERROR() << FILEERROR();
+  })) << ERROR()
+      << FILEERROR();
   EXPECT_EQ(order, (std::vector<long>{2, 1}));
   EXPECT_EQ(RECORDS(ITEMS), 4);
 }
@@ -668,19 +683,18 @@ TEST_F(Indexed, ScanImagesInFileAndKeyOrder) {
 TEST_F(Indexed, PutDuringASequence) {
   struct Case {
     const char* what;
-    long target;                          // the record changed
-    bool byGet;                           // got by GET while the sequence stands on record 2
+    long target;  // the record changed
+    bool byGet;   // got by GET while the sequence stands on record 2
     void (*change)(ITEM_RECORD&);
-    std::vector<long> expect;             // numbers read by KEYNUM, 1 and 2 then the rest
-    const char* nameAfter;                // KEYNAME finds the target under this name
-    long numAfter;                        // with this number
+    std::vector<long> expect;  // numbers read by KEYNUM, 1 and 2 then the rest
+    const char* nameAfter;     // KEYNAME finds the target under this name
+    long numAfter;             // with this number
   };
   const std::vector<Case> cases = {
       {"no key column", 2, false, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); }, {1, 2, 3, 4, 5, 6}, "n", 2},
       {"another key's column", 2, false, [](ITEM_RECORD& r) { r.NAME = "zz"; }, {1, 2, 3, 4, 5, 6}, "zz", 2},
       {"the order's key: moves ahead", 2, false, [](ITEM_RECORD& r) { r.NUM = 102; }, {1, 2, 3, 4, 5, 6, 102}, "n", 102},
-      {"a record ahead, got by GET", 5, true, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); },
-       {1, 2, 3, 4, 5, 6}, "n", 5},
+      {"a record ahead, got by GET", 5, true, [](ITEM_RECORD& r) { r.AMOUNT = Dec::parse("9.50"); }, {1, 2, 3, 4, 5, 6}, "n", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -764,7 +778,8 @@ TEST_F(Indexed, RepeatedGetSeesWritesSinceTheLast) {
       GET(ITEMS, ITM_KEYNUM);
       DELETE(ITEMS);
       endThread();
-    }).join();
+    })
+        .join();
     EXPECT_EQ(getName(2), "#35");
   }
 }
@@ -795,7 +810,8 @@ TEST_F(Indexed, ReadsInOneTransaction) {
          ITM.NAME = "t";
          PUT(ITEMS);
          COMMIT();
-       }, 3},
+       },
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include "runtime/core/error.h"
 #include "runtime/files/odbc.h"
 #include "runtime/files/odbc_source.h"
+#include "runtime/core/literal.h"
 
 namespace tq::files {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(Odbc, LongTablesReadAcrossPagesAndEqualKeysComeInPrimaryKeyOrder) {
   std::vector<LONG> ids;
   while (NEXT(PERSON), ERRORCODE() == 0) ids.push_back(PER.USERID);
   ASSERT_EQ(ids.size(), 300u);
-  EXPECT_EQ(ids[0], 1);    // EVEN: 1, 3, 5 ...
+  EXPECT_EQ(ids[0], 1);  // EVEN: 1, 3, 5 ...
   EXPECT_EQ(ids[1], 3);
   EXPECT_EQ(ids[150], 2);  // then ODD: 2, 4 ...
   EXPECT_TRUE(std::is_sorted(ids.begin(), ids.begin() + 150));
@@ -262,17 +263,17 @@ TEST_F(Odbc, HostileTextTravelsAsAParameterAndIsStoredVerbatim) {
   const std::string hostile = "O'Brien\"; DROP TABLE PERSON; --";
   CLEAR(PERSON);
   PER.BADGENUMBER = hostile;
-  PER.NAME = "N\xD1" "O\xC9Z";  // Windows-1252 letters
+  PER.NAME = "NÑOÉZ"_t;  // Windows-1252 letters
   PER.NOTE = "a'); DELETE FROM x";
   ADD(PERSON);
   ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
   EXPECT_EQ(src.one("SELECT BADGENUMBER, NOTE FROM PERSON"), hostile.substr(0, 24) + "|a'); DELETE FROM x");
-  EXPECT_EQ(src.one("SELECT NAME FROM PERSON"), "N\xC3\x91O\xC3\x89Z");  // UTF-8 in the database
+  EXPECT_EQ(src.one("SELECT NAME FROM PERSON"), "N\xC3\x91O\xC3\x89Z");  // UTF-8 in the database; raw bytes: UTF-8, as it stands outside the program
   CLEAR(PERSON);
   PER.BADGENUMBER = hostile;
   GET(PERSON, PER_KEY_BADGE);
   ASSERT_EQ(ERRORCODE(), 0);
-  EXPECT_EQ(PER.NAME.clip(), "N\xD1O\xC9Z");
+  EXPECT_EQ(PER.NAME.clip(), "NÑOÉZ"_t);
   EXPECT_EQ(PER.NOTE.clip(), "a'); DELETE FROM x");
   // Longer texts are cut to the field; trailing blanks are not stored.
   src.exec("INSERT INTO PERSON (USERID, BADGENUMBER, NAME) VALUES (9, '9', 'ABCDEFGHIJKLMNOP')");
@@ -296,8 +297,8 @@ TEST_F(Odbc, TimestampsMapToTheDateAndTimeParts) {
   const Date d = DATE(3, 17, 1985);
   const Case cases[] = {
       {d, makeTime(8, 5, 30, 25), "1985-03-17 08:05:30.250", d, makeTime(8, 5, 30, 25)},
-      {d, 0, "1985-03-17 00:00:00.000", d, 1},                    // no time: midnight
-      {d, 1, "1985-03-17 00:00:00.000", d, 1},                    // midnight
+      {d, 0, "1985-03-17 00:00:00.000", d, 1},                            // no time: midnight
+      {d, 1, "1985-03-17 00:00:00.000", d, 1},                            // midnight
       {0, makeTime(7, 0), "1899-12-30 07:00:00.000", 0, makeTime(7, 0)},  // a time of day only
       {0, 0, "NULL", 0, 0},
   };
@@ -327,8 +328,12 @@ TEST_F(Odbc, IntegersThatDoNotFitTheirFieldAreErrorsNotOtherNumbers) {
     const char* stored;
     bool fits;
   } cases[] = {
-      {"DEPT", "32767", true},  {"DEPT", "-32768", true},      {"DEPT", "70000", false},
-      {"DEPT", "-40000", false}, {"USERID", "2147483647", true}, {"USERID", "4294967297", false},
+      {"DEPT", "32767", true},
+      {"DEPT", "-32768", true},
+      {"DEPT", "70000", false},
+      {"DEPT", "-40000", false},
+      {"USERID", "2147483647", true},
+      {"USERID", "4294967297", false},
   };
   for (const Case& c : cases) {
     src.exec("DELETE FROM PERSON");
@@ -350,11 +355,12 @@ TEST_F(Odbc, IntegersThatDoNotFitTheirFieldAreErrorsNotOtherNumbers) {
 
 TEST_F(Odbc, OnlyAUniqueIndexRefusalIsARepeatedKey) {
   // Refusals the declaration does not foresee: the database's own index and rules.
-  src.exec("CREATE UNIQUE INDEX NOTES ON PERSON(NOTE);"
-           "CREATE TRIGGER NAMED BEFORE INSERT ON PERSON WHEN NEW.NAME = 'NADIE'"
-           " BEGIN SELECT RAISE(ABORT, 'NOT NULL constraint failed: PERSON.NAME'); END;"
-           "CREATE TRIGGER DEPTS BEFORE INSERT ON PERSON WHEN NEW.DEPT > 99"
-           " BEGIN SELECT RAISE(ABORT, 'CHECK constraint failed: DEPT'); END;");
+  src.exec(
+      "CREATE UNIQUE INDEX NOTES ON PERSON(NOTE);"
+      "CREATE TRIGGER NAMED BEFORE INSERT ON PERSON WHEN NEW.NAME = 'NADIE'"
+      " BEGIN SELECT RAISE(ABORT, 'NOT NULL constraint failed: PERSON.NAME'); END;"
+      "CREATE TRIGGER DEPTS BEFORE INSERT ON PERSON WHEN NEW.DEPT > 99"
+      " BEGIN SELECT RAISE(ABORT, 'CHECK constraint failed: DEPT'); END;");
   OPEN(PERSON);
   CLEAR(PERSON);
   PER.BADGENUMBER = "1";
@@ -431,8 +437,9 @@ const OdbcKey PUN_KEY_TIME(PUNCH, "PUN:KEY_TIME");
 class OdbcStampKey : public ::testing::Test {
  protected:
   void SetUp() override {
-    src.exec("CREATE TABLE PUNCH (USERID INTEGER NOT NULL, CHECKTIME TIMESTAMP NOT NULL, CHECKTYPE VARCHAR(1));"
-             "CREATE UNIQUE INDEX USERTIME ON PUNCH (USERID, CHECKTIME);");
+    src.exec(
+        "CREATE TABLE PUNCH (USERID INTEGER NOT NULL, CHECKTIME TIMESTAMP NOT NULL, CHECKTYPE VARCHAR(1));"
+        "CREATE UNIQUE INDEX USERTIME ON PUNCH (USERID, CHECKTIME);");
     PUNCH.setDataSource(src.name());
     OPEN(PUNCH);
   }
@@ -459,8 +466,7 @@ TEST_F(OdbcStampKey, ARowIsFoundByItsValueWhateverTextIsStored) {
   struct Case {
     const char* stored;
     int hundredths;
-  } cases[] = {{"2024-03-01 08:05:00", 0}, {"2024-03-01 08:05:00.000", 0}, {"2024-03-01 08:05:00.99", 99},
-               {"2024-03-01 08:05:00.5", 50}};
+  } cases[] = {{"2024-03-01 08:05:00", 0}, {"2024-03-01 08:05:00.000", 0}, {"2024-03-01 08:05:00.99", 99}, {"2024-03-01 08:05:00.5", 50}};
   for (const Case& c : cases) {
     src.exec("DELETE FROM PUNCH");
     punch(c.stored, "O");

@@ -13,6 +13,9 @@
 #include "runtime/core/error.h"
 #include "runtime/files/indexed.h"
 #include "runtime/os/path.h"
+#include "runtime/core/literal.h"
+
+using namespace tq::text_literals;
 
 namespace fs = std::filesystem;
 using namespace tq::files;
@@ -40,7 +43,7 @@ class SealTest : public ::testing::Test {
   // A company record as the program stores it: fixed-width Windows-1252 text.
   static std::string companyRecord() {
     std::string r(410, ' ');
-    r.replace(37, 30, "Compa\xF1\xED" "a Ejemplar de Le\xF3n SA");
+    r.replace(37, 30, "Compañía Ejemplar de León SA"_t);
     r[0] = 1;
     r[1] = 0;
     return r;
@@ -127,9 +130,9 @@ TEST_F(SealTest, AlteredOrMovedRecordsFailToOpen) {
   }
   EXPECT_TRUE(failsWithRecordText(a, 5, sealed.substr(0, sealed.size() - 1)));
   EXPECT_TRUE(failsWithRecordText(a, 5, sealed.substr(0, 10)));
-  EXPECT_TRUE(failsWithRecordText(a, 6, sealed));   // moved to another row
+  EXPECT_TRUE(failsWithRecordText(a, 6, sealed));  // moved to another row
   EXPECT_TRUE(failsWithRecordText(a, -5, sealed));
-  EXPECT_TRUE(failsWithRecordText(b, 5, sealed));   // copied into another file
+  EXPECT_TRUE(failsWithRecordText(b, 5, sealed));  // copied into another file
   std::string out;
   EXPECT_TRUE(a.open(5, sealed, out));
   EXPECT_EQ(out, plain);
@@ -150,9 +153,9 @@ TEST_F(SealTest, DamagedHeaderIsRefused) {
   };
   const std::string damaged[] = {
       "", header.substr(0, 87), header + "x", withByte(0, 'X'), withByte(4, 9), withByte(5, 1),
-      withByte(8, 0),     // opslimit 0
-      withByte(15, 0x7F), // opslimit beyond any sane cost
-      withByte(23, 0x7F), // memlimit beyond any sane cost
+      withByte(8, 0),      // opslimit 0
+      withByte(15, 0x7F),  // opslimit beyond any sane cost
+      withByte(23, 0x7F),  // memlimit beyond any sane cost
   };
   for (const std::string& h : damaged) {
     Sealer t;

@@ -34,9 +34,12 @@ const RecordDecl TX_DECL = declare<TX_RECORD>(
     "TXREC", "TX", 15, {F(0, "TX:NUM", &TX_RECORD::NUM), F(5, "TX:NAME", &TX_RECORD::NAME)},
     {K("TX:KEYNUM", {"TX:NUM"}, OPT | NOCASE)});
 
-File FA(TX_DECL, [] { return std::string("FILEA"); }, [] { return static_cast<void*>(&TXA); });
-File FB(TX_DECL, [] { return std::string("FILEB"); }, [] { return static_cast<void*>(&TXB); });
-File FC(TX_DECL, [] { return std::string("FILEC"); }, [] { return static_cast<void*>(&TXC); });
+File FA(
+    TX_DECL, [] { return std::string("FILEA"); }, [] { return static_cast<void*>(&TXA); });
+File FB(
+    TX_DECL, [] { return std::string("FILEB"); }, [] { return static_cast<void*>(&TXB); });
+File FC(
+    TX_DECL, [] { return std::string("FILEC"); }, [] { return static_cast<void*>(&TXC); });
 const Key A_KEY(FA, "TX:KEYNUM"), B_KEY(FB, "TX:KEYNUM"), C_KEY(FC, "TX:KEYNUM");
 
 TX_RECORD& bufferOf(File& f) { return *static_cast<TX_RECORD*>(f.buffer()); }
@@ -472,7 +475,9 @@ TEST_F(Tx, ACommitOverThreeFilesKilledAtEachSyncPointKeepsAllOrNothing) {
       if (ERRORCODE() != 0) return 1;
       for (File* f : {&FA, &FB, &FC}) {
         addTo(*f, 2, "after");
-        if (nameOf(*f, f == &FA ? A_KEY : f == &FB ? B_KEY : C_KEY, 1) != "before") return 2;
+        if (nameOf(*f, f == &FA ? A_KEY : f == &FB ? B_KEY
+                                                   : C_KEY,
+                   1) != "before") return 2;
         bufferOf(*f).NAME = "after";
         PUT(*f);
         if (ERRORCODE() != 0) return 3;
@@ -487,7 +492,8 @@ TEST_F(Tx, ACommitOverThreeFilesKilledAtEachSyncPointKeepsAllOrNothing) {
     openAll();
     int changed = 0;
     for (File* f : {&FA, &FB, &FC}) {
-      const Key& k = f == &FA ? A_KEY : f == &FB ? B_KEY : C_KEY;
+      const Key& k = f == &FA ? A_KEY : f == &FB ? B_KEY
+                                                 : C_KEY;
       std::string one = nameOf(*f, k, 1);
       ASSERT_EQ(ERRORCODE(), 0) << f->name() << " " << FILEERROR();
       std::string two = nameOf(*f, k, 2);

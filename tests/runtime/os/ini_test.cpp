@@ -7,6 +7,9 @@
 #include <fstream>
 
 #include "runtime/os/path.h"
+#include "runtime/core/literal.h"
+
+using namespace tq::text_literals;
 
 namespace {
 
@@ -26,18 +29,18 @@ class IniTest : public ::testing::Test {
 
 TEST_F(IniTest, RulesTable) {
   write("ortavel.ini",
-        "; a comment line\r\n"
-        "[Startup]\r\n"
-        "AppDir = C:\\Tq\\Bin  \r\n"
-        "  AppDat=\"  .\\Data  \"\r\n"
-        "Quoted=\"half\r\n"
-        "Empty=\r\n"
-        "Twice=first\r\n"
-        "twice=second\r\n"
-        ";AppFil=commented\r\n"
-        "Eq=a=b\r\n"
-        "Acento=N\xF3mina \xD1\r\n"
-        "[Parameters]\n"           // LF only from here on
+        "; a comment line\r\n"_t
+        "[Startup]\r\n"_t
+        "AppDir = C:\\Tq\\Bin  \r\n"_t
+        "  AppDat=\"  .\\Data  \"\r\n"_t
+        "Quoted=\"half\r\n"_t
+        "Empty=\r\n"_t
+        "Twice=first\r\n"_t
+        "twice=second\r\n"_t
+        ";AppFil=commented\r\n"_t
+        "Eq=a=b\r\n"_t
+        "Acento=Nómina Ñ\r\n"_t
+        "[Parameters]\n"_t  // LF only from here on
         "Twice=other section\n"
         "  ; indented comment=x\n"
         "GrabaNoExistentes = S\n"
@@ -50,21 +53,21 @@ TEST_F(IniTest, RulesTable) {
     const char* key;
     const char* expected;
   } cases[] = {
-      {"Startup", "AppDir", "C:\\Tq\\Bin"},            // blanks around the value trimmed
-      {"STARTUP", "appdir", "C:\\Tq\\Bin"},            // letter case of section and key ignored
-      {"Startup", "AppDat", "  .\\Data  "},            // quotes removed, blanks inside kept
-      {"Startup", "Quoted", "\"half"},                 // unmatched quote stays
-      {"Startup", "Empty", ""},                        // present but empty: not the default
-      {"Startup", "Twice", "first"},                   // first occurrence wins
-      {"Startup", "AppFil", "dflt"},                   // commented out
-      {"Startup", "Eq", "a=b"},                        // only the first '=' splits
-      {"Startup", "Acento", "N\xF3mina \xD1"},         // 1252 bytes kept as they are
+      {"Startup", "AppDir", "C:\\Tq\\Bin"},  // blanks around the value trimmed
+      {"STARTUP", "appdir", "C:\\Tq\\Bin"},  // letter case of section and key ignored
+      {"Startup", "AppDat", "  .\\Data  "},  // quotes removed, blanks inside kept
+      {"Startup", "Quoted", "\"half"},       // unmatched quote stays
+      {"Startup", "Empty", ""},              // present but empty: not the default
+      {"Startup", "Twice", "first"},         // first occurrence wins
+      {"Startup", "AppFil", "dflt"},         // commented out
+      {"Startup", "Eq", "a=b"},              // only the first '=' splits
+      {"Startup", "Acento", "Nómina Ñ"_t},   // 1252 bytes kept as they are
       {"Parameters", "Twice", "other section"},
       {"Parameters", "; indented comment", "dflt"},
       {"Parameters", "GrabaNoExistentes", "S"},        // LF line ends
       {"Startup", "Late", "from a repeated section"},  // a section may come back
       {"Startup", "NoEnd", "last line without end"},
-      {"Parameters", "AppDir", "dflt"},                // key of another section
+      {"Parameters", "AppDir", "dflt"},  // key of another section
       {"Missing", "AppDir", "dflt"},
       {"Startup", "Missing", "dflt"},
   };

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/core/literal.h"
+
+using namespace tq::text_literals;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,8 +23,8 @@ class PathTest : public ::testing::Test {
     fs::create_directories(dir_ + "/Data/Sub");
     std::ofstream(dir_ + "/Data/Checadas.TXT") << "x";
     std::ofstream(dir_ + "/ortavel.ini") << "x";
-    std::ofstream(dir_ + "/Data/N\xC3\xB3mina.txt") << "x";  // a name the desktop wrote in UTF-8
-    std::ofstream(dir_ + "/Data/A\xD1O.txt") << "x";         // a name the program wrote in 1252
+    std::ofstream(dir_ + "/Data/N\xC3\xB3mina.txt") << "x";  // a name the desktop wrote in UTF-8; raw bytes: UTF-8, as it stands outside the program
+    std::ofstream(dir_ + "/Data/AÑO.txt"_t) << "x";          // a name the program wrote in 1252
     saved_ = tq::workingFolder();
     tq::setWorkingFolder(dir_);
   }
@@ -40,13 +44,13 @@ TEST_F(PathTest, MapTable) {
       {"ortavel.ini", dir_ + "/ortavel.ini"},
       {".\\data\\checadas.txt", dir_ + "/Data/Checadas.TXT"},
       {"DATA\\SUB", dir_ + "/Data/Sub"},
-      {"Data\\sub\\New.TXT", dir_ + "/Data/Sub/New.TXT"},          // missing file kept as written
+      {"Data\\sub\\New.TXT", dir_ + "/Data/Sub/New.TXT"},             // missing file kept as written
       {"data\\Nuevo\\Otro\\f.txt", dir_ + "/Data/Nuevo/Otro/f.txt"},  // missing folders too
       {".\\Data\\", dir_ + "/Data"},
       {"Data\\.\\Sub", dir_ + "/Data/Sub"},
       {"Data\\..\\ORTAVEL.ini", dir_ + "/Data/../ortavel.ini"},
-      {"Data\\N\xD3MINA.TXT", dir_ + "/Data/N\xC3\xB3mina.txt"},  // 1252 name finds the UTF-8 one
-      {"Data\\a\xF1o.txt", dir_ + "/Data/A\xD1O.txt"},             // 1252 letter case
+      {"Data\\NÓMINA.TXT"_t, dir_ + "/Data/N\xC3\xB3mina.txt"},                          // 1252 name finds the UTF-8 one; raw bytes: UTF-8, as it stands outside the program
+      {"Data\\año.txt"_t, dir_ + "/Data/AÑO.txt"_t},                                     // 1252 letter case
       {"C:\\Durovode_New\\Checadas.TXT", dir_ + "/drives/c/Durovode_New/Checadas.TXT"},  // drive c's folder
       {"d:\\Data\\x.txt", dir_ + "/drives/d/Data/x.txt"},
       {"c:Data\\checadas.txt", dir_ + "/Data/Checadas.TXT"},  // no root: relative

@@ -25,8 +25,9 @@ class RunTest : public ::testing::Test {
     saved_ = tq::workingFolder();
     tq::setWorkingFolder(dir_);
     // A stand-in viewer that notes the folder it ran in and each argument it got, one a line.
-    writeScript("viewer", "#!/bin/sh\npwd > \"$0.out.tmp\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$0.out.tmp\"; done\n"
-                          "mv \"$0.out.tmp\" \"$0.out\"\n");
+    writeScript("viewer",
+                "#!/bin/sh\npwd > \"$0.out.tmp\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$0.out.tmp\"; done\n"
+                "mv \"$0.out.tmp\" \"$0.out\"\n");
     tq::setTextViewer(dir_ + "/viewer");
   }
   void TearDown() override {
@@ -91,8 +92,8 @@ TEST_F(RunTest, FailuresGiveMinusOneAndAReason) {
 
 TEST_F(RunTest, ProgramsByPathAndByName) {
   writeScript("tool", "#!/bin/sh\nexit 7\n");
-  EXPECT_EQ(tq::RUN("tool.exe", true), 7);       // the working folder first, ".exe" dropped
-  EXPECT_EQ(tq::RUN(".\\TOOL", true), 7);        // a folder: mapped, letter case found
+  EXPECT_EQ(tq::RUN("tool.exe", true), 7);         // the working folder first, ".exe" dropped
+  EXPECT_EQ(tq::RUN(".\\TOOL", true), 7);          // a folder: mapped, letter case found
   EXPECT_EQ(tq::runProgram("true", {}, true), 0);  // PATH
   EXPECT_EQ(tq::runProgram("sh", {"-c", "exit 5"}, true), 5);
 }

@@ -22,6 +22,7 @@
 #include "runtime/ui/qt/qt_private.h"
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
+#include "runtime/core/literal.h"
 
 // Fontconfig keeps a cache for the life of the process; that is not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
@@ -80,12 +81,30 @@ class QtUi : public ::testing::Test {
   bool waitGone(WindowHandle h) {
     return settled(qtui::pumpUntil([&] { return !qtui::isShown(h) && allIdle(); }, 5s));
   }
-  bool settle() { return settled(qtui::pumpUntil([] { return allIdle(); }, 5s)); }
+  bool settle() {
+    return settled(qtui::pumpUntil([] { return allIdle(); }, 5s));
+  }
 };
 
 enum {
-  TB_DATOS = 1, TB_SALIDA, TB_HIDDEN, M_PROCESO, M_HIDDEN, NAME, OK_BUTTON, THERMO, USERSTR, PCT, CANCEL,
-  LIST, BUTTON_B, SHEET, TAB1, TAB2, ON_TAB2, FLAG
+  TB_DATOS = 1,
+  TB_SALIDA,
+  TB_HIDDEN,
+  M_PROCESO,
+  M_HIDDEN,
+  NAME,
+  OK_BUTTON,
+  THERMO,
+  USERSTR,
+  PCT,
+  CANCEL,
+  LIST,
+  BUTTON_B,
+  SHEET,
+  TAB1,
+  TAB2,
+  ON_TAB2,
+  FLAG
 };
 
 TEST_F(QtUi, FrameDialogAndProgressWindowAnswerThroughEventsOnTheProcedureThread) {
@@ -97,7 +116,7 @@ TEST_F(QtUi, FrameDialogAndProgressWindowAnswerThroughEventsOnTheProcedureThread
   START([&] {
     WindowDef frame = ui::frame("Cronalda")
                           .menu({ui::submenu("&Procesos", {ui::item(M_PROCESO, "&Proceso", "Corre el proceso"),
-                                                          ui::separator(), ui::item(M_HIDDEN, "Oculto")})})
+                                                           ui::separator(), ui::item(M_HIDDEN, "Oculto")})})
                           .add(ui::button(TB_DATOS, "Datos", {0, 0, 40, 14}).inToolbar())
                           .add(ui::button(TB_SALIDA, "", {50, 0, 20, 14}).icon("salida.JPG").tip("SALIDA").inToolbar())
                           .add(ui::button(TB_HIDDEN, "Miravel", {70, 0, 40, 14}).hidden().disabled().inToolbar());
@@ -127,11 +146,7 @@ TEST_F(QtUi, FrameDialogAndProgressWindowAnswerThroughEventsOnTheProcedureThread
       if (f.field() == M_PROCESO) {
         ++menuChosen;
         BYTE percent = 0;
-        Window p(ui::dialog("Progress...", {0, 0, 142, 59}).centered().timer(1)
-                     .add(ui::progress(THERMO, {15, 15, 111, 12}).range(0, 100))
-                     .add(ui::string(USERSTR, "", {0, 3, 141, 10}).centered())
-                     .add(ui::string(PCT, "0% Completed", {0, 30, 141, 10}).centered())
-                     .add(ui::button(CANCEL, "Cancel", {45, 42, 50, 15})));
+        Window p(ui::dialog("Progress...", {0, 0, 142, 59}).centered().timer(1).add(ui::progress(THERMO, {15, 15, 111, 12}).range(0, 100)).add(ui::string(USERSTR, "", {0, 3, 141, 10}).centered()).add(ui::string(PCT, "0% Completed", {0, 30, 141, 10}).centered()).add(ui::button(CANCEL, "Cancel", {45, 42, 50, 15})));
         p.use(THERMO, percent);
         p.open();
         while (p.accept()) {
@@ -147,7 +162,8 @@ TEST_F(QtUi, FrameDialogAndProgressWindowAnswerThroughEventsOnTheProcedureThread
         }
       }
     }
-  }, 0, "MAIN");
+  },
+        0, "MAIN");
 
   WindowHandle fh = waitFor("Cronalda");
   ASSERT_NE(fh, 0u);
@@ -163,14 +179,14 @@ TEST_F(QtUi, FrameDialogAndProgressWindowAnswerThroughEventsOnTheProcedureThread
   qtui::Ui::instance()->win(fh)->top->close();  // its close box does nothing either
   qtui::pump(10ms);
   EXPECT_TRUE(qtui::isShown(fh));
-  EXPECT_EQ(qtui::text(dh, NAME), "Ana");  // without the padding, so typing at the end works
-  ASSERT_TRUE(qtui::type(dh, NAME, "Pe\xF1" "a"));  // Enter presses the default button
+  EXPECT_EQ(qtui::text(dh, NAME), "Ana");       // without the padding, so typing at the end works
+  ASSERT_TRUE(qtui::type(dh, NAME, "Peña"_t));  // Enter presses the default button
   ASSERT_TRUE(waitGone(dh));
   EXPECT_EQ(okPressed, 1);
   EXPECT_TRUE(onProcedureThread);
   {
     std::lock_guard lk(m);
-    EXPECT_EQ(typed, "Pe\xF1" "a");
+    EXPECT_EQ(typed, "Peña"_t);
   }
   EXPECT_TRUE(qtui::takesInput(fh));
 
@@ -219,7 +235,7 @@ TEST_F(QtUi, AModalBoxHoldsOnlyItsOwnThreadsWindows) {
     while (w.accept()) {
       if (w.event() == Event::Accepted) {
         ++pressedA;
-        answer = MESSAGE("\xBFSeguro?", "Pregunta", BoxIcon::Question, BUTTON_YES | BUTTON_NO, BUTTON_NO);
+        answer = MESSAGE("¿Seguro?"_t, "Pregunta", BoxIcon::Question, BUTTON_YES | BUTTON_NO, BUTTON_NO);
         if (answer == BUTTON_YES) w.post(Event::CloseWindow);
       }
     }
@@ -307,13 +323,13 @@ TEST_F(QtUi, AListShowsThePageItIsSentAndSendsRowsKeysAndScrollsBack) {
   std::vector<std::pair<Event, int>> seen;  // event and the list's value or key
   START([&] {
     Queue<Row> q;
-    q.add({"A1", "Pe\xF1" "a", 5});
-    q.add({"B2", "Mu\xF1oz", 1500});
-    q.add({"C3", "Ib\xE1\xF1" "ez", 7});
+    q.add({"A1", "Peña"_t, 5});
+    q.add({"B2", "Muñoz"_t, 1500});
+    q.add({"C3", "Ibáñez"_t, 7});
     Window w(ui::window("Empleados", {0, 0, 200, 90})
                  .add(ui::list(LIST, {5, 5, 190, 60})
                           .column("Clave", "@s8")
-                          .column("Descripci\xF3n", "@s20")
+                          .column("Descripción"_t, "@s20")
                           .column("Monto", "@n6", 0, Align::Right)));
     w.from(LIST, q, &Row::clave, &Row::nombre, &Row::monto);
     w.open();
@@ -338,8 +354,8 @@ TEST_F(QtUi, AListShowsThePageItIsSentAndSendsRowsKeysAndScrollsBack) {
   ASSERT_NE(h, 0u);
   auto rows = qtui::rows(h, LIST);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0][1], "Pe\xF1" "a                ");
-  EXPECT_EQ(rows[2][1].substr(0, 6), "Ib\xE1\xF1" "ez");
+  EXPECT_EQ(rows[0][1], "Peña                "_t);
+  EXPECT_EQ(rows[2][1].substr(0, 6), "Ibáñez"_t);
   EXPECT_EQ(rows[1][2], " 1,500");
   {
     // What Qt shows is the text in Unicode, not the bytes.
@@ -350,12 +366,12 @@ TEST_F(QtUi, AListShowsThePageItIsSentAndSendsRowsKeysAndScrollsBack) {
   }
   ASSERT_TRUE(qtui::clickRow(h, LIST, 3));
   ASSERT_TRUE(settle());
-  ASSERT_TRUE(qtui::key(h, LIST, ::Qt::Key_Down));        // past the bottom row
+  ASSERT_TRUE(qtui::key(h, LIST, ::Qt::Key_Down));  // past the bottom row
   ASSERT_TRUE(qtui::key(h, LIST, ::Qt::Key_PageDown));
   ASSERT_TRUE(qtui::key(h, LIST, ::Qt::Key_End));
   ASSERT_TRUE(qtui::key(h, LIST, ::Qt::Key_Insert));
-  ASSERT_TRUE(qtui::key(h, LIST, 'M'));                    // the locator's letter
-  ASSERT_TRUE(qtui::clickRow(h, LIST, 2, true));           // double click
+  ASSERT_TRUE(qtui::key(h, LIST, 'M'));           // the locator's letter
+  ASSERT_TRUE(qtui::clickRow(h, LIST, 2, true));  // double click
   ASSERT_TRUE(settle());
   {
     auto* c = qtui::Ui::instance()->win(h)->ctl(LIST);
@@ -364,9 +380,7 @@ TEST_F(QtUi, AListShowsThePageItIsSentAndSendsRowsKeysAndScrollsBack) {
   ASSERT_TRUE(settle());
   std::lock_guard lk(m);
   std::vector<std::pair<Event, int>> want = {
-      {Event::NewSelection, 3}, {Event::ScrollDown, 0},   {Event::PageDown, 0},
-      {Event::ScrollBottom, 0}, {Event::AlertKey, InsertKey}, {Event::AlertKey, 'M'},
-      {Event::NewSelection, 2}, {Event::AlertKey, MouseLeft2}, {Event::ScrollDown, 0}};
+      {Event::NewSelection, 3}, {Event::ScrollDown, 0}, {Event::PageDown, 0}, {Event::ScrollBottom, 0}, {Event::AlertKey, InsertKey}, {Event::AlertKey, 'M'}, {Event::NewSelection, 2}, {Event::AlertKey, MouseLeft2}, {Event::ScrollDown, 0}};
   ASSERT_EQ(seen.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(seen[i].first, want[i].first) << i << ": " << eventName(seen[i].first);
@@ -514,7 +528,7 @@ TEST_F(QtUi, PopupsAndFileDialogsAnswerWithoutBlockingTheUiThread) {
     r.name = "Empleado.CSV";
     r.save = true;
     file = FILEDIALOG(r, chosen) ? 1 : 0;
-    stopEnds = boxBackend()->stop("Convertir de versi\xF3n anterior a nueva");
+    stopEnds = boxBackend()->stop("Convertir de versión anterior a nueva"_t);
     printer = PRINTERDIALOG("Impresora") ? 1 : 0;
   });
   WindowHandle p = waitFor("Popup");

@@ -21,6 +21,7 @@
 #include "runtime/ui/qt/qtbackend.h"
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -29,11 +30,12 @@ using namespace std::chrono_literals;
 
 // Small pictures for the demo's tool bar, under the names the frame declares.
 void makeIcons(const QString& dir) {
-  struct Pic { const char* file; QColor color; const char* glyph; };
-  const Pic pics[] = {{"Persona.JPG", QColor(0x2e, 0x7d, 0x32), "T"}, {"tarjetas.JPG", QColor(0x15, 0x65, 0xc0), "L"},
-                      {"RepRes.JPG", QColor(0x6a, 0x1b, 0x9a), "P"},  {"Resumen.JPG", QColor(0xef, 0x6c, 0x00), "D"},
-                      {"Clientes.ICO", QColor(0x00, 0x83, 0x8f), "E"}, {"att.GIF", QColor(0x45, 0x5a, 0x64), "R"},
-                      {"salida.JPG", QColor(0xc6, 0x28, 0x28), "X"},  {"clock.ico", QColor(0x37, 0x47, 0x4f), "C"}};
+  struct Pic {
+    const char* file;
+    QColor color;
+    const char* glyph;
+  };
+  const Pic pics[] = {{"Persona.JPG", QColor(0x2e, 0x7d, 0x32), "T"}, {"tarjetas.JPG", QColor(0x15, 0x65, 0xc0), "L"}, {"RepRes.JPG", QColor(0x6a, 0x1b, 0x9a), "P"}, {"Resumen.JPG", QColor(0xef, 0x6c, 0x00), "D"}, {"Clientes.ICO", QColor(0x00, 0x83, 0x8f), "E"}, {"att.GIF", QColor(0x45, 0x5a, 0x64), "R"}, {"salida.JPG", QColor(0xc6, 0x28, 0x28), "X"}, {"clock.ico", QColor(0x37, 0x47, 0x4f), "C"}};
   for (const Pic& p : pics) {
     QImage img(32, 32, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
@@ -58,15 +60,73 @@ void makeIcons(const QString& dir) {
 }
 
 enum {
-  PRINTSETUP = 1, BROWSEEMPLEADO, ITEM24, BROWSEMOV, ITEM25, REPFALTAS, REPRETARDOS, REPEXTRA, ITEM262,
-  ARCHFALTAS, ITEM26, REPMENS, PROCMOV, ITEM15, USUARIOS, QUESTRA, NOI_DEMO, GENERALES, PROCUPD, CONCEPTOS,
-  PARAMETROS, NOMINA, QZ, ACERCADE,
-  BUTTON7 = 100, BUTTON11, BUTTON7_2, BUTTON12, BUTTON9_2, BUTTON4, BUTTON14, BUTTON5, BUTTON13_2, BUTTON13,
+  PRINTSETUP = 1,
+  BROWSEEMPLEADO,
+  ITEM24,
+  BROWSEMOV,
+  ITEM25,
+  REPFALTAS,
+  REPRETARDOS,
+  REPEXTRA,
+  ITEM262,
+  ARCHFALTAS,
+  ITEM26,
+  REPMENS,
+  PROCMOV,
+  ITEM15,
+  USUARIOS,
+  QUESTRA,
+  NOI_DEMO,
+  GENERALES,
+  PROCUPD,
+  CONCEPTOS,
+  PARAMETROS,
+  NOMINA,
+  QZ,
+  ACERCADE,
+  BUTTON7 = 100,
+  BUTTON11,
+  BUTTON7_2,
+  BUTTON12,
+  BUTTON9_2,
+  BUTTON4,
+  BUTTON14,
+  BUTTON5,
+  BUTTON13_2,
+  BUTTON13,
   BUTTON3,
-  LIST = 200, SHEET, TAB1, TAB2, TAB3, SELECT, INSERT, CHANGE, DELETE, CLOSE, HELP,
-  SALIR = 300, BITACORA, INI, IMPEXP, ARCHIVOS, PROCESOS, EXIT,
-  CLAVE = 400, DESCRIPCION, NATURALEZA, TIPO, ACTIVO, GRUPO, PERCEPCION, DEDUCCION, OK_BUTTON, CANCEL,
-  THERMO = 500, USERSTR, PCT, PCANCEL
+  LIST = 200,
+  SHEET,
+  TAB1,
+  TAB2,
+  TAB3,
+  SELECT,
+  INSERT,
+  CHANGE,
+  DELETE,
+  CLOSE,
+  HELP,
+  SALIR = 300,
+  BITACORA,
+  INI,
+  IMPEXP,
+  ARCHIVOS,
+  PROCESOS,
+  EXIT,
+  CLAVE = 400,
+  DESCRIPCION,
+  NATURALEZA,
+  TIPO,
+  ACTIVO,
+  GRUPO,
+  PERCEPCION,
+  DEDUCCION,
+  OK_BUTTON,
+  CANCEL,
+  THERMO = 500,
+  USERSTR,
+  PCT,
+  PCANCEL
 };
 
 void frameProc() {
@@ -94,7 +154,7 @@ void frameProc() {
                  submenu("QZ", {item(QZ, "QZ")}), item(ACERCADE, "Acerca de")})
           .add(ui::button(BUTTON7, "", {0, 0, 20, 20}).icon("Persona.JPG").tip("TARJETAS de asistencia").inToolbar())
           .add(ui::button(BUTTON11, "", {20, 0, 20, 20}).icon("tarjetas.JPG").tip("LISTADO de asistencia").inToolbar())
-          .add(ui::button(BUTTON7_2, "", {40, 0, 20, 20}).icon("RepRes.JPG").tip("Pre-N\xF3mina").inToolbar())
+          .add(ui::button(BUTTON7_2, "", {40, 0, 20, 20}).icon("RepRes.JPG").tip("Pre-Nómina"_t).inToolbar())
           .add(ui::button(BUTTON12, "Registro", {60, 0, 40, 20}).inToolbar())
           .add(ui::button(BUTTON9_2, "NOI", {100, 0, 30, 20}).inToolbar())
           .add(ui::button(BUTTON4, "", {130, 0, 20, 20}).icon("Resumen.JPG").tip("CONSULTA detalle de Asistencia").inToolbar())
@@ -122,11 +182,11 @@ void browseProc() {
   Queue<Concepto> q;
   const Concepto rows[] = {
       {"001", "Sueldo", "P", "1", "A"},
-      {"002", "S\xE9ptimo d\xED" "a", "P", "2", "A"},
+      {"002", "Séptimo día"_t, "P", "2", "A"},
       {"010", "Horas extra dobles", "P", "10", "A"},
       {"011", "Horas extra triples", "P", "11", "A"},
       {"020", "Prima dominical", "P", "20", "A"},
-      {"021", "D\xED" "a festivo trabajado", "P", "21", "A"},
+      {"021", "Día festivo trabajado"_t, "P", "21", "A"},
       {"030", "Premio de puntualidad", "P", "30", "A"},
       {"031", "Premio de asistencia", "P", "31", "A"},
       {"101", "Faltas injustificadas", "D", "101", "A"},
@@ -140,7 +200,7 @@ void browseProc() {
                       .add(ui::list(LIST, {8, 22, 314, 110})
                                .tip("Browsing Records")
                                .column("Clave", "@s8")
-                               .column("Descripci\xF3n", "@s40", 140)
+                               .column("Descripción"_t, "@s40", 140)
                                .column("Naturaleza", "@s6")
                                .column("Concepto", "@s4")
                                .column("Status", "@s1")
@@ -170,9 +230,9 @@ void browseProc() {
 void toolsProc() {
   WindowDef def = ui::mdiChild("H E R R A M I E N T A S", {350, 10, 150, 150})
                       .menu({ui::item(SALIR, "S A L I R")})
-                      .add(ui::button(BITACORA, "Bit\xE1" "cora", {15, 8, 120, 16}))
+                      .add(ui::button(BITACORA, "Bitácora"_t, {15, 8, 120, 16}))
                       .add(ui::button(INI, "Archivo INI", {15, 28, 120, 16}))
-                      .add(ui::button(IMPEXP, "Exportaci\xF3n / Importaci\xF3n", {15, 48, 120, 16}))
+                      .add(ui::button(IMPEXP, "Exportación / Importación"_t, {15, 48, 120, 16}))
                       .add(ui::button(ARCHIVOS, "Mantenimiento de Archivos", {15, 68, 120, 16}))
                       .add(ui::button(PROCESOS, "P r o c e s o s", {15, 88, 120, 16}))
                       .add(ui::button(EXIT, "", {58, 112, 34, 26}).icon("salida.JPG").tip("Salir"));
@@ -191,12 +251,12 @@ void formProc() {
                       .centered()
                       .add(ui::prompt(CLAVE + 50, "&Clave:", {10, 12, 50, 10}))
                       .add(ui::entry(CLAVE, "@s8", {70, 10, 50, 12}))
-                      .add(ui::prompt(DESCRIPCION + 50, "&Descripci\xF3n:", {10, 28, 55, 10}))
+                      .add(ui::prompt(DESCRIPCION + 50, "&Descripción:"_t, {10, 28, 55, 10}))
                       .add(ui::entry(DESCRIPCION, "@s40", {70, 26, 150, 12}))
                       .add(ui::prompt(NATURALEZA + 50, "&Naturaleza:", {10, 44, 55, 10}))
-                      .add(ui::dropList(NATURALEZA, {70, 42, 80, 60}).items({"Percepci\xF3n", "Deducci\xF3n"}))
-                      .add(ui::option(GRUPO, "Tipo de c\xE1lculo", {10, 62, 210, 28}))
-                      .add(ui::radio(PERCEPCION, "Por d\xED" "as", {20, 74, 70, 10}).in(GRUPO))
+                      .add(ui::dropList(NATURALEZA, {70, 42, 80, 60}).items({"Percepción"_t, "Deducción"_t}))
+                      .add(ui::option(GRUPO, "Tipo de cálculo"_t, {10, 62, 210, 28}))
+                      .add(ui::radio(PERCEPCION, "Por días"_t, {20, 74, 70, 10}).in(GRUPO))
                       .add(ui::radio(DEDUCCION, "Por horas", {110, 74, 70, 10}).in(GRUPO))
                       .add(ui::check(ACTIVO, "Concepto activo", {10, 98, 100, 10}))
                       .add(ui::line(999, {10, 114, 210, 2}))
@@ -304,10 +364,12 @@ TEST_F(Screenshots, SaveTheDemoWindows) {
 
   std::atomic<unsigned> answer{0};
   START([&] {
-    answer = MESSAGE("\xBF" "Desea iniciar el proceso de asistencia del periodo?\n"
-                     "Se reemplazan los res\xFA" "menes del periodo actual.",
-                     "Proceso de asistencia", BoxIcon::Question, BUTTON_YES | BUTTON_NO, BUTTON_NO);
-  }, 0, "BOX");
+    answer = MESSAGE(
+        "¿Desea iniciar el proceso de asistencia del periodo?\n"_t
+        "Se reemplazan los resúmenes del periodo actual."_t,
+        "Proceso de asistencia", BoxIcon::Question, BUTTON_YES | BUTTON_NO, BUTTON_NO);
+  },
+        0, "BOX");
   WindowHandle box = wait("Proceso de asistencia");
   ASSERT_NE(box, 0u);
   EXPECT_TRUE(qtui::grabScreen(path("message.png")));

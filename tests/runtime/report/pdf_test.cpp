@@ -17,6 +17,7 @@
 #include "runtime/core/text.h"
 #include "runtime/core/types.h"
 #include "runtime/report/report.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -72,10 +73,10 @@ SharedPages samplePages() {
                             .add(rpt::field("@N12.2B", {4000, 20, 1400, 240}).use(wage).right())
                             .add(rpt::field("@D6B", {5600, 20, 1000, 240}).use(hired).mono())
                             .add(rpt::hline(0, 255, 7500).width(5)));
-  def.footer = rpt::band(300).add(rpt::hline(0, 0, 7500)).add(rpt::pageNumber("@pP\xE1gina <<<#p", {0, 60, 7500, 240}).right().italic());
+  def.footer = rpt::band(300).add(rpt::hline(0, 0, 7500)).add(rpt::pageNumber("@pPágina <<<#p"_t, {0, 60, 7500, 240}).right().italic());
   Report r(def);
   r.open();
-  const char* names[] = {"JOS\xC9 MAR\xCD" "A P\xC9REZ L\xD3PEZ", "ANA (LA) GARC\xCD" "A \\ N\xDA\xD1" "EZ", "LUIS ORT\xCDZ"};
+  const char* names[] = {"JOSÉ MARÍA PÉREZ LÓPEZ"_t, "ANA (LA) GARCÍA \\ NÚÑEZ"_t, "LUIS ORTÍZ"_t};
   for (int i = 0; i < 3; ++i) {
     num = 1000 + i;
     name = names[i];
@@ -100,7 +101,7 @@ TEST(Pdf, DocumentStructure) {
     EXPECT_NE(doc.find("/BaseFont /DejaVuSansMono "), std::string::npos);
   }
   // Parentheses and backslashes in a text are escaped.
-  EXPECT_NE(doc.find("(ANA \\(LA\\) GARC\xCD" "A \\\\ N"), std::string::npos);
+  EXPECT_NE(doc.find("(ANA \\(LA\\) GARCÍA \\\\ N"_t), std::string::npos);
   EXPECT_EQ(doc.substr(doc.size() - 6), "%%EOF\n");
 }
 
@@ -119,8 +120,9 @@ TEST(Pdf, PopplerReadsTheTextsWhereTheLayoutPutThem) {
 
   // Texts come back as Unicode, accented letters included.
   std::string text = run("pdftotext -layout '" + pdf.string() + "' - 2>&1");
-  for (const char* want : {"Reporte de Sueldos", "JOS\xC9 MAR\xCD" "A P\xC9REZ L\xD3PEZ", "12,345.67", "P\xE1gina"})
-    EXPECT_NE(text.find(toUtf8(want)), std::string::npos) << want << "\n" << text;
+  for (const char* want : {"Reporte de Sueldos", "JOSÉ MARÍA PÉREZ LÓPEZ"_t, "12,345.67", "Página"_t})
+    EXPECT_NE(text.find(toUtf8(want)), std::string::npos) << want << "\n"
+                                                          << text;
 
   // Word boxes in points: where poppler puts the title is where the layout measured it.
   std::string bbox = run("pdftotext -bbox '" + pdf.string() + "' - 2>&1");

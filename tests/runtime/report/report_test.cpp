@@ -7,6 +7,7 @@
 #include "runtime/core/text.h"
 #include "runtime/core/types.h"
 #include "runtime/report/font.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -29,8 +30,8 @@ TEST(ReportFont, MetricsComeFromTheInstalledFiles) {
   EXPECT_EQ(textWidth(mono, "iiii"), textWidth(mono, "MMMM"));
   EXPECT_GT(textWidth(sans(10, true), "Reporte"), textWidth(sans(), "Reporte"));
   // Windows-1252 bytes are measured as their characters: é is e-wide, € has its own glyph.
-  EXPECT_EQ(textWidth(sans(), "\xE9"), textWidth(sans(), "e"));
-  EXPECT_GT(textWidth(sans(), "\x80"), 0);
+  EXPECT_EQ(textWidth(sans(), "é"_t), textWidth(sans(), "e"));
+  EXPECT_GT(textWidth(sans(), "€"_t), 0);
   EXPECT_EQ(unicodeOf1252(0x80), U'\u20AC');
   EXPECT_EQ(unicodeOf1252(0xF1), U'\u00F1');
   // The longest prefix that fits.
@@ -64,7 +65,7 @@ struct Fixture {
                               .add(rpt::field("@s20", {1000, 0, 1200, 250}).use(name))
                               .add(rpt::field("@N9.2B", {2300, 0, 900, 250}).use(wage).right())
                               .add(rpt::field("@D6B", {3300, 0, 900, 250}).use(hired)));
-    def.footer = rpt::band(300).add(rpt::pageNumber("@pP\xE1gina <<<#p", {0, 50, 7500, 250}).right());
+    def.footer = rpt::band(300).add(rpt::pageNumber("@pPágina <<<#p"_t, {0, 50, 7500, 250}).right());
   }
 };
 
@@ -116,7 +117,7 @@ TEST(ReportLayout, BandsArePlacedWithPicturesAndAlignment) {
   EXPECT_EQ(row2[2]->text, FORMAT(Dec(45000), "@D6"));
   EXPECT_EQ(row2[2]->x, 500 + 3300);
 
-  const PageText* footer = p.find("P\xE1gina    1");
+  const PageText* footer = p.find("Página    1"_t);
   ASSERT_NE(footer, nullptr) << p.dump();
   EXPECT_EQ(footer->y, 11000 - 500 - 300 + 50);
   ASSERT_EQ(p.lines.size(), 1u);
@@ -151,12 +152,12 @@ TEST(ReportLayout, PagesBreakWhenTheBandNoLongerFits) {
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ((*pages)[i].number, static_cast<int>(i + 1));
     EXPECT_NE((*pages)[i].find("Reporte de Sueldos"), nullptr) << "header on page " << i + 1;
-    EXPECT_NE((*pages)[i].find("P\xE1gina    " + std::to_string(i + 1)), nullptr) << (*pages)[i].dump();
+    EXPECT_NE((*pages)[i].find("Página    "_t + std::to_string(i + 1)), nullptr) << (*pages)[i].dump();
   }
   // No band crosses into the footer.
   for (auto& p : *pages) {
     for (auto& t : p.texts) {
-      if (t.text.rfind("P\xE1gina", 0) != 0) {
+      if (t.text.rfind("Página"_t, 0) != 0) {
         EXPECT_LE(t.y + 250, 11000 - 500 - 300);
       }
     }
@@ -241,7 +242,7 @@ PageImage varied(int n) {
     t.h = 140;
     t.baseline = t.y + 110;
     t.font = {k == 2 ? FontFamily::Mono : FontFamily::Sans, 8 + k, k == 1, k == 2};
-    t.text = "p" + std::to_string(n) + "\xE9(" + std::string(static_cast<std::size_t>(k), '\0') + ")";
+    t.text = "p" + std::to_string(n) + "é("_t + std::string(static_cast<std::size_t>(k), '\0') + ")";
     if (k == 0) t.name = "NAME" + std::to_string(n);
     p.texts.push_back(t);
   }

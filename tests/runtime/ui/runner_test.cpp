@@ -12,6 +12,7 @@
 #include "runtime/ui/headless/session.h"
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
+#include "runtime/core/literal.h"
 
 namespace tq {
 namespace {
@@ -21,7 +22,14 @@ std::string scriptPath(const char* name) {
   return here.substr(0, here.rfind('/')) + "/scripts/" + name;
 }
 
-enum { NOMBRE = 1, RESPUESTA, SALUDAR, CERRAR, FORMAL, TRATO, TU, USTED };
+enum { NOMBRE = 1,
+       RESPUESTA,
+       SALUDAR,
+       CERRAR,
+       FORMAL,
+       TRATO,
+       TU,
+       USTED };
 
 // Greets the name typed, formally when asked.
 void greeting() {
@@ -45,7 +53,7 @@ void greeting() {
   while (w.accept()) {
     if (w.event() != Event::Accepted) continue;
     if (w.field() == SALUDAR) {
-      std::string text = (formal && trato == "Usted" ? "Buenos d\xED" "as, " : "Hola ") + nombre.clip();
+      std::string text = (formal && trato == "Usted" ? "Buenos días, "_t : "Hola ") + nombre.clip();
       MESSAGE(text, "Aviso");
       w.setText(RESPUESTA, text);
     } else if (w.field() == CERRAR) {

@@ -31,7 +31,12 @@ class Ui : public ::testing::Test {
   std::unique_ptr<Driver> drv;
 };
 
-enum { AMOUNT = 1, NAME, OK_BUTTON, CANCEL_BUTTON, LIST, FLAG };
+enum { AMOUNT = 1,
+       NAME,
+       OK_BUTTON,
+       CANCEL_BUTTON,
+       LIST,
+       FLAG };
 
 TEST_F(Ui, TypedTextIsStoredOnTheProcedureThreadThroughThePicture) {
   std::atomic<int> stored{-1};
@@ -337,7 +342,16 @@ TEST_F(Ui, HiddenAndDisabledControlsCannotBePressed) {
 // A list window laid out like the program's: a sheet round the list, buttons below at the left
 // and at the right, a button beside the list; a tab of the sheet with its own list and button.
 TEST_F(Ui, FollowingAResizeTheListStretchesAndTheControlsBelowAndBesideMove) {
-  enum { LIST1 = 1, SHEET, LIST2, BELOW_LEFT, BELOW_RIGHT, BESIDE, TOP_ENTRY, TAB, TAB_LIST, TAB_BUTTON };
+  enum { LIST1 = 1,
+         SHEET,
+         LIST2,
+         BELOW_LEFT,
+         BELOW_RIGHT,
+         BESIDE,
+         TOP_ENTRY,
+         TAB,
+         TAB_LIST,
+         TAB_BUTTON };
   WindowDef def = ui::window("Lista", {0, 0, 300, 200})
                       .add(ui::entry(TOP_ENTRY, "@s5", {8, 2, 40, 10}))
                       .add(ui::list(LIST1, {8, 20, 200, 140}))
