@@ -363,11 +363,6 @@ void BROWSEUSERS() {
   d.tableCountIn = lockedCountIn;
   d.tableCountOut = lockedCountOut;
   d.lookups = {{&files::EMPLEADO, &EMPLEADO_USED}};
-  d.countIn = [](files::File& f, std::atomic<LONG>& used) {
-    USEFILE(f, used);
-    return true;
-  };
-  d.countOut = [](files::File& f, std::atomic<LONG>& used) { RELEASEFILE(f, used); };
   d.column("Ac No.", "@s24", "USE:BADGENUMBER")
       .column("Nombre Corto", "@s20", "USE:NAME")
       .computed("N o m b r e", "@s79", fullName)

@@ -40,13 +40,6 @@ bool ok() {
 
 }  // namespace
 
-void failAppendsForTests(std::string suffix, std::int64_t bytes) {
-  if (suffix.empty())
-    healDisk();
-  else
-    failDiskAfterBytes(bytes, std::move(suffix));
-}
-
 AsciiFile::AsciiFile(std::string name, std::size_t recordLength) : name_(std::move(name)), length_(recordLength) {}
 
 AsciiFile::~AsciiFile() {

@@ -76,8 +76,4 @@ class AsciiFile {
   bool cut_ = false;
 };
 
-// Tests: appends to files whose mapped path ends in `suffix` fail as a full disk would once
-// `bytes` more bytes were written to them (the failing line is written in part); "" ends it.
-void failAppendsForTests(std::string suffix, std::int64_t bytes);
-
 }  // namespace tq::files

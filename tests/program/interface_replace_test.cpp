@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/files/disk.h"
 #include "runtime/files/ascii.h"
 #include "runtime/files/share.h"
 #include "tests/program/mensual_support.h"
@@ -68,9 +69,9 @@ TEST_F(InterfaceReplace, AFailedRunKeepsTheEarlierFileByteForByte) {
       std::unique_ptr<files::ShareLock> held;
       if (c.falla == Retenido) held = files::ShareLock::acquire(path, files::SharedRead);
       if (c.falla == SoloLectura) std::filesystem::permissions(path, std::filesystem::perms::owner_read);
-      if (c.falla == AMedias) files::failAppendsForTests(std::string(a.name) + ".tmp", 30);
+      if (c.falla == AMedias) files::failDiskAfterBytes(30, std::string(a.name) + ".tmp");
       run(a.procedure);
-      files::failAppendsForTests("", 0);
+      files::healDisk();
       held.reset();
       std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/files/disk.h"
 #include "runtime/core/machine.h"
 #include "runtime/files/ascii.h"
 #include "runtime/files/share.h"
@@ -206,9 +207,9 @@ TEST_F(InterfaceFiles, AWriteFailingMidwayKeepsTheEarlierFile) {
     seedEmpleados({1, 2, 3});
     seedDias({{1, DATE(3, 2, 2026), 0, 0, "S"}, {2, DATE(3, 2, 2026), 0, 0, "S"}, {3, DATE(3, 2, 2026), 0, 0, "S"}});
     std::ofstream(dir / ("Data/" + std::string(p.archivo)), std::ios::binary) << "ANTERIOR\r\n";
-    files::failAppendsForTests(std::string(p.archivo) + ".tmp", 300);
+    files::failDiskAfterBytes(300, std::string(p.archivo) + ".tmp");
     run(p.procedure);
-    files::failAppendsForTests("", 0);
+    files::healDisk();
     EXPECT_EQ(GLO.STATUS.clip(), "BAD");
     std::vector<std::string> stops = stopTexts();
     ASSERT_EQ(stops.size(), 1u);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "runtime/files/disk.h"
 #include "runtime/files/ascii.h"
 #include "tests/program/payroll_support.h"
 #include "runtime/core/literal.h"
@@ -337,9 +338,9 @@ TEST_F(Questra, AWriteFailingMidwayKeepsTheEarlierDiscountFile) {
   seedDias(retardos(101, 2, 6, makeTime(0, 5)));
   writeIni(fixture("questra.ini"));
   std::ofstream(dir / "Data/COA.txt", std::ios::binary) << "ANTERIOR\r\n";
-  files::failAppendsForTests("COA.txt.tmp", 10);
+  files::failDiskAfterBytes(10, "COA.txt.tmp");
   run(QUESTRA);
-  files::failAppendsForTests("", 0);
+  files::healDisk();
   EXPECT_EQ(data("COA.txt"), "ANTERIOR\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path / "Data/COA.txt.tmp"));
   EXPECT_EQ(GLO.STATUS.clip(), "BAD");
