@@ -36,7 +36,12 @@ std::string ERROR() {
 std::string FILEERROR() { return state.code == FileSystemErr ? state.driverText : std::string(); }
 std::string FILEERRORCODE() { return state.code == FileSystemErr ? state.driverCode : std::string(); }
 
-void clearError() { state = ErrorState{}; }
+void clearError() {
+  state.code = NoError;  // the texts are cleared, keeping their buffers; read on every record
+  state.driverText.clear();
+  state.driverCode.clear();
+  state.cause.clear();
+}
 void setError(int code) { state = ErrorState{code, {}, {}, {}}; }
 void setError(int code, std::string_view cause) { state = ErrorState{code, {}, {}, std::string(cause)}; }
 void setDriverError(std::string_view driverText, std::string_view driverCode, std::string_view cause) {

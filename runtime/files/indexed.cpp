@@ -298,6 +298,8 @@ struct Attachment {
 struct Row {
   std::int64_t id;
   std::string rec;
+  // Read from the columns only for an image that may not yield them (sealed, or of a wrong size).
+  bool hasVals = false;
   std::vector<Value> vals;
 };
 
@@ -306,6 +308,10 @@ struct ThreadFile {
   int order = -1;  // -1 file order, else a key
   bool unbounded = true;
   std::vector<Value> vals;
+  // The values of the record the sequence stands on are worked out from its page row only when
+  // the next page is asked for: they are what was stored beside that image.
+  bool valsInRow = false;
+  std::size_t valsRow = 0;
   std::int64_t low = 0, high = 0;  // NEXT reads (vals, id) > (vals, low), PREVIOUS < (vals, high)
   std::vector<Row> cache;          // rows [0, cacheCount) are the page; the others keep their buffers
   std::size_t cacheCount = 0;
@@ -330,6 +336,7 @@ struct ThreadFile {
   } lastGet;
 
   void resetSequence() {
+    valsInRow = false;
     cacheCount = 0;
     cachePos = 0;
     cacheDir = 0;
@@ -866,8 +873,8 @@ struct Driver {
     return true;
   }
 
-  // Fills the thread's record buffer from an image of the right size; `rec` is taken (swapped
-  // with the last image, whose buffer the caller may reuse).
+  // Fills the thread's record buffer from an image of the right size (a sealed `rec` is
+  // unsealed in place).
   bool deliver(ThreadFile& st, std::int64_t id, std::string& rec) {
     std::string stored;
     if (sh.codec) {
@@ -882,7 +889,7 @@ struct Driver {
     }
     d.decode(reinterpret_cast<const unsigned char*>(rec.data()), f.buffer());
     st.currentId = id;
-    st.currentImage.swap(rec);
+    st.currentImage.assign(rec);
     st.currentStored = std::move(stored);
     return true;
   }
@@ -893,6 +900,10 @@ struct Driver {
     std::uint64_t ver = sh.version.load();
     if (st.cacheDir != dir || st.cacheVersion != ver || st.cachePos >= st.cacheCount) {
       if (st.cacheDir == dir && st.cacheVersion != ver) st.pageSize = 32;
+      if (st.valsInRow) {  // before the page's rows are refilled
+        st.valsInRow = false;
+        st.vals = keyValues(st.order, reinterpret_cast<const unsigned char*>(st.cache[st.valsRow].rec.data()));
+      }
       st.cacheCount = 0;
       st.cachePos = 0;
       st.cacheDir = dir;
@@ -905,7 +916,7 @@ struct Driver {
         sqlite3_bind_int64(s, i++, dir == 1 ? st.low : st.high);
       }
       sqlite3_bind_int64(s, i, static_cast<sqlite3_int64>(st.pageSize));
-      int ncols = st.order < 0 ? 0 : static_cast<int>(sh.keys[static_cast<std::size_t>(st.order)].cols.size());
+      std::size_t ncols = st.order < 0 ? 0 : sh.keys[static_cast<std::size_t>(st.order)].cols.size();
       int rc;
       // The page's rows reuse the buffers of the last page's: no allocation per row once warm.
       while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -913,8 +924,11 @@ struct Driver {
         Row& r = st.cache[st.cacheCount++];
         r.id = sqlite3_column_int64(s, 0);
         r.rec.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
-        r.vals.resize(static_cast<std::size_t>(ncols));
-        for (int c = 0; c < ncols; ++c) columnInto(s, 2 + c, r.vals[static_cast<std::size_t>(c)]);
+        r.hasVals = ncols > 0 && (sh.codec || r.rec.size() != d.recordSize());
+        if (r.hasVals) {
+          r.vals.resize(ncols);
+          for (std::size_t c = 0; c < ncols; ++c) columnInto(s, 2 + static_cast<int>(c), r.vals[c]);
+        }
       }
       sqlite3_reset(s);
       if (rc != SQLITE_DONE) {
@@ -922,7 +936,7 @@ struct Driver {
         fail(rc);
         return;
       }
-      if (st.pageSize < 4096) st.pageSize *= 4;
+      if (st.pageSize < 512) st.pageSize *= 4;  // at most 512 rows: the page stays in the processor's cache
     }
     if (st.cachePos >= st.cacheCount) {
       setError(RecordNotAvailableErr);
@@ -930,7 +944,9 @@ struct Driver {
     }
     Row& r = st.cache[st.cachePos++];
     st.unbounded = false;
-    st.vals.swap(r.vals);
+    st.valsInRow = st.order >= 0 && !r.hasVals;
+    st.valsRow = st.cachePos - 1;
+    if (r.hasVals) st.vals.swap(r.vals);
     st.low = st.high = r.id;
     if (deliver(st, r.id, r.rec)) clearError();
   }

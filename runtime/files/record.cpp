@@ -1,6 +1,9 @@
 #include "runtime/files/record.h"
 
 #include <cctype>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "runtime/core/datetime.h"
 
@@ -66,6 +69,55 @@ struct BcdTables {
   }
 };
 constexpr BcdTables bcd{};
+inline std::uint32_t le32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+inline Time timeOf(const unsigned char* in) {
+  std::uint32_t v = le32(in);
+  auto t = static_cast<Time>(in[3] * 360000 + in[2] * 6000 + in[1] * 100 + in[0] + 1);
+  if (v == 0) t = 0;          // no time
+  if (v == 24u << 24) t = 1;  // 24:00:00.00 is midnight
+  return t;
+}
+#if defined(__SSE2__)
+// Four stored times side by side, as timeOf() reads each: (b0 + 100 b1) + 6000 (b2 + 60 b3) + 1,
+// each part small enough for the 16-bit multiply-adds.
+inline void fourTimesOf(const unsigned char* in, char* out) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w = _mm_setr_epi16(1, 100, 1, 60, 1, 100, 1, 60);
+  __m128i halves = _mm_packs_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), w),
+                                   _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), w));
+  __m128i t = _mm_add_epi32(_mm_madd_epi16(halves, _mm_setr_epi16(1, 6000, 1, 6000, 1, 6000, 1, 6000)),
+                            _mm_set1_epi32(1));
+  const __m128i none = _mm_cmpeq_epi32(v, zero);
+  const __m128i midnight = _mm_cmpeq_epi32(v, _mm_set1_epi32(24 << 24));
+  t = _mm_andnot_si128(_mm_or_si128(none, midnight), t);
+  t = _mm_or_si128(t, _mm_and_si128(midnight, _mm_set1_epi32(1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), t);
+}
+#endif
+inline std::int64_t decimalOf(const unsigned char* in, std::size_t n) {
+  std::int64_t v = bcd.toValue[in[0] & 0x0F];
+  for (std::size_t k = 1; k < n; ++k) v = v * 100 + bcd.toValue[in[k]];
+  return (in[0] >> 4) != 0 ? -v : v;
+}
+// The same for a width known when compiling: the digit pairs weighted apart, not in a chain.
+template <std::size_t N>
+inline std::int64_t decimalOf(const unsigned char* in) {
+  std::int64_t v = 0, w = 1;
+  for (std::size_t k = N - 1; k > 0; --k, w *= 100) v += bcd.toValue[in[k]] * w;
+  v += bcd.toValue[in[0] & 0x0F] * w;
+  return (in[0] >> 4) != 0 ? -v : v;
+}
+template <std::size_t N>
+inline void decimalsOf(const unsigned char* in, char* out, std::size_t n, std::size_t os) {
+  for (std::size_t e = 0; e < n; ++e, in += N, out += os) {
+    std::int64_t v = decimalOf<N>(in);
+    std::memcpy(out, &v, sizeof v);
+  }
+}
 }  // namespace
 
 void packDecimal(std::int64_t raw, int digits, unsigned char* out) {
@@ -79,12 +131,7 @@ void packDecimal(std::int64_t raw, int digits, unsigned char* out) {
   out[0] = static_cast<unsigned char>(((neg && raw != 0) ? 0xF0 : 0x00) | (mag % 10));
 }
 
-std::int64_t unpackDecimal(const unsigned char* in, int digits) {
-  std::size_t n = decimalBytes(digits);
-  std::int64_t v = (in[0] & 0x0F) % 10;
-  for (std::size_t k = 1; k < n; ++k) v = v * 100 + bcd.toValue[in[k]];
-  return (in[0] >> 4) != 0 ? -v : v;
-}
+std::int64_t unpackDecimal(const unsigned char* in, int digits) { return decimalOf(in, decimalBytes(digits)); }
 
 void putDate(Date d, unsigned char* out) {
   if (d <= 0) {
@@ -126,13 +173,7 @@ void putTime(Time t, unsigned char* out) {
   out[3] = static_cast<unsigned char>(h);
 }
 
-Time getTime(const unsigned char* in) {
-  if (in[0] == 0 && in[1] == 0 && in[2] == 0) {
-    if (in[3] == 0) return 0;
-    if (in[3] == 24) return 1;
-  }
-  return static_cast<Time>(in[3] * 360000 + in[2] * 6000 + in[1] * 100 + in[0] + 1);
-}
+Time getTime(const unsigned char* in) { return timeOf(in); }
 
 // ---- declarations --------------------------------------------------------------------------
 
@@ -195,6 +236,7 @@ RecordDecl::RecordDecl(std::string label, std::string prefix, std::size_t declar
     if (d.parts.empty()) fail(k.label + " has no components");
     keys_.push_back(std::move(d));
   }
+  planDecode();
 }
 
 int RecordDecl::field(std::string_view label) const {
@@ -223,64 +265,111 @@ std::string RecordDecl::encode(const void* rec) const {
   return s;
 }
 
+void RecordDecl::planDecode() {
+  decodePlan_.clear();
+  for (const Field& f : fields_) {
+    if (f.type == FieldType::Group) continue;
+    DecodeStep s{f.type,
+                 static_cast<std::uint16_t>(f.dim),
+                 static_cast<std::uint16_t>(f.digits),
+                 static_cast<std::uint32_t>(f.offset),
+                 static_cast<std::uint32_t>(f.member),
+                 static_cast<std::uint32_t>(f.size),
+                 static_cast<std::uint32_t>(f.memberStride),
+                 f.get};
+    if (f.type == FieldType::String) {
+      if (!f.bytes) s.type = FieldType::Group;  // no inline form: through get()
+      else if (f.memberStride == f.size) s.count = 0, s.inStride = static_cast<std::uint32_t>(f.size * f.dim);
+    }
+    // A field that goes on where the last of its kind ended, in the image and in the struct,
+    // joins its run (four DIM times in a row are one loop of twelve).
+    if (!decodePlan_.empty() && s.type != FieldType::Group) {
+      DecodeStep& last = decodePlan_.back();
+      if (last.type == s.type && last.count == 0 && s.count == 0 && last.in + last.inStride == s.in &&
+          last.out + last.inStride == s.out) {
+        last.inStride += s.inStride;  // texts side by side: one copy
+        continue;
+      }
+      if (last.type == s.type && last.count != 0 && s.count != 0 && last.digits == s.digits &&
+          last.inStride == s.inStride && last.outStride == s.outStride && last.in + last.count * last.inStride == s.in &&
+          last.out + last.count * last.outStride == s.out && last.count + s.count <= 0xFFFF) {
+        last.count = static_cast<std::uint16_t>(last.count + s.count);
+        continue;
+      }
+    }
+    decodePlan_.push_back(s);
+  }
+}
+
 // The common types are read inline (a call per element was most of a read's time); what they
 // store is exactly what their traits' get() would.
 void RecordDecl::decode(const unsigned char* image, void* rec) const {
   char* base = static_cast<char*>(rec);
-  auto le = [](const unsigned char* p, std::size_t n) {
-    std::uint64_t v = 0;
-    for (std::size_t k = 0; k < n; ++k) v |= static_cast<std::uint64_t>(p[k]) << (8 * k);
-    return v;
-  };
-  for (const Field& f : fields_) {
-    const unsigned char* in = image + f.offset;
-    char* out = base + f.member;
-    switch (f.type) {
-      case FieldType::Group: continue;
+  for (const DecodeStep& s : decodePlan_) {
+    // Locals: the stores into the record may alias the plan as far as the compiler knows.
+    const unsigned char* in = image + s.in;
+    char* out = base + s.out;
+    const std::size_t n = s.count, is = s.inStride, os = s.outStride;
+    switch (s.type) {
       case FieldType::String:
-        if (!f.bytes) break;
-        if (f.memberStride == f.size) {
-          std::memcpy(out, in, f.size * f.dim);
+        if (n == 0) {
+          std::memcpy(out, in, is);
         } else {
-          for (std::size_t e = 0; e < f.dim; ++e) std::memcpy(out + e * f.memberStride, in + e * f.size, f.size);
+          for (std::size_t e = 0; e < n; ++e, in += is, out += os) std::memcpy(out, in, is);
         }
-        continue;
+        break;
       case FieldType::Byte:
-        for (std::size_t e = 0; e < f.dim; ++e) out[e * f.memberStride] = static_cast<char>(in[e * f.size]);
-        continue;
+        for (std::size_t e = 0; e < n; ++e, in += is, out += os) *out = static_cast<char>(*in);
+        break;
       case FieldType::Short:
-        for (std::size_t e = 0; e < f.dim; ++e) {
-          auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(le(in + e * f.size, 2)));
-          std::memcpy(out + e * f.memberStride, &v, 2);
+        for (std::size_t e = 0; e < n; ++e, in += is, out += os) {
+          auto v = static_cast<std::int16_t>(static_cast<std::uint16_t>(in[0] | in[1] << 8));
+          std::memcpy(out, &v, 2);
         }
-        continue;
+        break;
       case FieldType::Long:
-        for (std::size_t e = 0; e < f.dim; ++e) {
-          auto v = static_cast<std::int32_t>(static_cast<std::uint32_t>(le(in + e * f.size, 4)));
-          std::memcpy(out + e * f.memberStride, &v, 4);
+        for (std::size_t e = 0; e < n; ++e, in += is, out += os) {
+          auto v = static_cast<std::int32_t>(le32(in));
+          std::memcpy(out, &v, 4);
         }
-        continue;
+        break;
       case FieldType::Date:
-        for (std::size_t e = 0; e < f.dim; ++e) {
-          Date v = getDate(in + e * f.size);
-          std::memcpy(out + e * f.memberStride, &v, sizeof v);
+        for (std::size_t e = 0; e < n; ++e, in += is, out += os) {
+          Date v = getDate(in);
+          std::memcpy(out, &v, sizeof v);
         }
-        continue;
-      case FieldType::Time:
-        for (std::size_t e = 0; e < f.dim; ++e) {
-          Time v = getTime(in + e * f.size);
-          std::memcpy(out + e * f.memberStride, &v, sizeof v);
+        break;
+      case FieldType::Time: {
+        std::size_t e = 0;
+#if defined(__SSE2__)
+        static_assert(sizeof(Time) == 4);
+        if (is == 4 && os == 4)
+          for (; e + 4 <= n; e += 4, in += 16, out += 16) fourTimesOf(in, out);
+#endif
+        for (; e < n; ++e, in += is, out += os) {
+          Time v = timeOf(in);
+          std::memcpy(out, &v, sizeof v);
         }
-        continue;
+        break;
+      }
       case FieldType::Decimal:
-        for (std::size_t e = 0; e < f.dim; ++e) {
-          std::int64_t v = unpackDecimal(in + e * f.size, f.digits);
-          std::memcpy(out + e * f.memberStride, &v, sizeof v);
+        switch (is) {
+          case 1: decimalsOf<1>(in, out, n, os); break;
+          case 2: decimalsOf<2>(in, out, n, os); break;
+          case 3: decimalsOf<3>(in, out, n, os); break;
+          case 4: decimalsOf<4>(in, out, n, os); break;
+          case 5: decimalsOf<5>(in, out, n, os); break;
+          default:
+            for (std::size_t e = 0; e < n; ++e, in += is, out += os) {
+              std::int64_t v = decimalOf(in, is);
+              std::memcpy(out, &v, sizeof v);
+            }
         }
-        continue;
-      default: break;
+        break;
+      default:
+        for (std::size_t e = 0; e < n; ++e, in += is, out += os) s.get(in, out);
+        break;
     }
-    for (std::size_t e = 0; e < f.dim; ++e) f.get(in + e * f.size, out + e * f.memberStride);
   }
 }
 

@@ -176,8 +176,19 @@ class RecordDecl {
  private:
   std::string label_, prefix_;
   std::size_t size_, structSize_;
+  // What decode() does, worked out once: one step per field run, in stored order.
+  struct DecodeStep {
+    FieldType type;        // GROUP: a field read through its get()
+    std::uint16_t count;   // elements, or bytes of one memcpy for a String run
+    std::uint16_t digits;  // DECIMAL
+    std::uint32_t in, out, inStride, outStride;
+    void (*get)(const unsigned char* in, void* member);
+  };
+  void planDecode();
+
   std::vector<Field> fields_;
   std::vector<KeyDecl> keys_;
+  std::vector<DecodeStep> decodePlan_;
   std::string problem_;
 };
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
 
 #include "runtime/core/datetime.h"
@@ -191,6 +192,70 @@ TEST(Encodings, RecordRoundTripIsByteExact) {
   EXPECT_EQ(back.AMOUNT.raw(), -1234567);
   EXPECT_EQ(back.HOUR, 1);
   EXPECT_EQ(back.N[1], -70000);
+}
+
+// Every type, DIMs beside fields of their kind (which decode reads as one run), runs of times
+// longer than four and not a multiple of it.
+struct MIX_RECORD {
+  Dim<Time, 6> T;
+  Time T2 = 0;
+  Dim<Decimal<1, 0>, 2> D1;
+  Dim<Decimal<3, 0>, 2> D3;
+  Decimal<5, 2> D5;
+  Dim<Decimal<7, 2>, 2> D7;
+  Decimal<9, 0> D9;
+  Decimal<11, 0> D11;
+  Dim<String<1>, 3> S1;
+  String<4> S4;
+  Dim<SHORT, 2> SH;
+  Dim<LONG, 2> L;
+  Date DAY = 0;
+  BYTE B = 0;
+  REAL R = 0;
+  CString<5> C;
+};
+const RecordDecl MIX_DECL = declare<MIX_RECORD>(
+    "MIX", "MIX", 93,
+    {F(0, "MIX:T", &MIX_RECORD::T, TIME_), F(24, "MIX:T2", &MIX_RECORD::T2, TIME_), F(28, "MIX:D1", &MIX_RECORD::D1),
+     F(30, "MIX:D3", &MIX_RECORD::D3), F(34, "MIX:D5", &MIX_RECORD::D5), F(37, "MIX:D7", &MIX_RECORD::D7),
+     F(45, "MIX:D9", &MIX_RECORD::D9), F(50, "MIX:D11", &MIX_RECORD::D11), F(56, "MIX:S1", &MIX_RECORD::S1),
+     F(59, "MIX:S4", &MIX_RECORD::S4), F(63, "MIX:SH", &MIX_RECORD::SH), F(67, "MIX:L", &MIX_RECORD::L),
+     F(75, "MIX:DAY", &MIX_RECORD::DAY, DATE_), F(79, "MIX:B", &MIX_RECORD::B), F(80, "MIX:R", &MIX_RECORD::R),
+     F(88, "MIX:C", &MIX_RECORD::C)},
+    {});
+
+// Decode reads whole runs of fields at once; whatever the stored bytes, it must fill the record
+// exactly as each field's own reader does.
+TEST(Encodings, DecodeReadsAnyBytesAsEachFieldsOwnReader) {
+  ASSERT_EQ(MIX_DECL.problem(), "");
+  auto byFields = [](const unsigned char* image, MIX_RECORD& r) {
+    char* base = reinterpret_cast<char*>(&r);
+    for (const Field& f : MIX_DECL.fields())
+      for (std::size_t e = 0; e < f.dim; ++e) f.get(image + f.offset + e * f.size, base + f.member + e * f.memberStride);
+  };
+  std::vector<std::string> images;
+  // The times' special forms in every slot of a run: none, midnight (24:00), an hour alone,
+  // the largest span; and bytes no writer makes.
+  for (std::uint32_t t : {0u, 24u << 24, 5u << 24, 0x01000000u, 0x00000001u, 0xFF3B3B63u, 0xFFFFFFFFu}) {
+    std::string img(93, '\0');
+    for (int k = 0; k < 7; ++k) std::memcpy(img.data() + 4 * k, &t, 4);
+    images.push_back(img);
+  }
+  std::mt19937 rng(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::string img(93, '\0');
+    for (char& c : img) c = static_cast<char>(rng() & (i % 2 ? 0xFF : 0x99));  // odd: anything; even: digits
+    images.push_back(img);
+  }
+  for (const std::string& img : images) {
+    auto* in = reinterpret_cast<const unsigned char*>(img.data());
+    MIX_RECORD got, want;
+    std::memset(static_cast<void*>(&got), 0, sizeof got);
+    std::memset(static_cast<void*>(&want), 0, sizeof want);
+    MIX_DECL.decode(in, &got);
+    byFields(in, want);
+    ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "image " << (&img - images.data());
+  }
 }
 
 TEST(Encodings, DeclarationChecksOffsetsAndSize) {
@@ -726,6 +791,61 @@ TEST_F(Indexed, PutDuringASequence) {
     SET(ITM_KEYNAME, ITM_KEYNAME);
     std::vector<long> named = read(true);
     EXPECT_NE(std::find(named.begin(), named.end(), c.numAfter), named.end());
+  }
+}
+
+// A long sequence by a text key that ignores case, over many pages: every record once and in
+// order, the same backwards, and turning back in the middle of a page; sealed or not.
+TEST_F(Indexed, ALongSequenceByATextKeyCrossesPagesBothWays) {
+  CREATE(SEALED);
+  OPEN(SEALED, 0x42);
+  ASSERT_EQ(ERRORCODE(), 0) << FILEERROR();
+  for (File* f : {&ITEMS, &SEALED}) {
+    SCOPED_TRACE(f->name());
+    const Key byName(*f, "ITM:KEYNAME");
+    const int n = 1500;
+    std::vector<int> order(n);
+    for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    STREAM(*f);
+    for (int k : order) {  // two records a name, told apart only by case
+      ITM = ITEM_RECORD{};
+      ITM.NUM = k + 1;
+      char name[13];
+      std::snprintf(name, sizeof name, "%s%04d", k % 2 ? "\xD1" : "\xF1", k / 2);  // Ñ, ñ
+      ITM.NAME = name;
+      ADD(*f);
+      ASSERT_EQ(ERRORCODE(), 0) << ERROR() << FILEERROR();
+    }
+    FLUSH(*f);
+    auto readOn = [&](bool forward, int most) {
+      std::vector<int> out;
+      for (int i = 0; i < most; ++i) {
+        forward ? NEXT(*f) : PREVIOUS(*f);
+        if (ERRORCODE() != 0) break;
+        out.push_back(static_cast<int>(ITM.NUM.raw()));
+      }
+      return out;
+    };
+    SET(byName);
+    std::vector<int> all = readOn(true, n + 1);
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(n));
+    for (std::size_t i = 1; i < all.size(); ++i) ASSERT_LE((all[i - 1] - 1) / 2, (all[i] - 1) / 2) << i;
+    SET(byName);
+    std::vector<int> back = readOn(false, n + 1);
+    EXPECT_EQ(back, std::vector<int>(all.rbegin(), all.rend()));
+    // Turn back and forth away from any page's end.
+    SET(byName);
+    readOn(true, 700);
+    EXPECT_EQ(readOn(false, 3), (std::vector<int>{all[698], all[697], all[696]}));
+    EXPECT_EQ(readOn(true, 2), (std::vector<int>{all[697], all[698]}));
+    // A write in the middle of a page: the sequence goes on from the record read last.
+    ITM.AMOUNT = Dec::parse("1.25");
+    PUT(*f);
+    ASSERT_EQ(ERRORCODE(), 0);
+    ITM = ITEM_RECORD{};
+    ADD(*f);  // a record no key of this order shows (the name is blank)
+    EXPECT_EQ(readOn(true, 2), (std::vector<int>{all[699], all[700]}));
   }
 }
 
