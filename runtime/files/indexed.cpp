@@ -326,6 +326,9 @@ struct ThreadFile {
   std::string currentStored;
   bool streaming = false;
   std::int64_t maxPages = 0;
+  // What a write works in, kept from one write to the next.
+  std::string writeImage;
+  std::vector<Value> writeCols;
   // The last GET by a key, found or not; reused only while no one may have written the file.
   struct LastGet {
     int key = -1;
@@ -668,11 +671,6 @@ struct Driver {
     return a.size() == d.recordSize() && b.size() == d.recordSize() &&
            std::memcmp(a.data() + fl.offset, b.data() + fl.offset, fl.storedSize()) == 0;
   }
-  std::vector<Value> allColumns(const unsigned char* image) const {
-    std::vector<Value> v;
-    for (const auto& c : sh.columns) v.push_back(columnValue(d, c, image));
-    return v;
-  }
 
   // Maps a failed step to the program's codes.
   void fail(int rc) {
@@ -984,14 +982,33 @@ struct Driver {
       fail(rc);
   }
 
-  // Binds rec and the key columns from position 1.
+  // The record buffer's image, in the thread's write buffer.
+  std::string& encodeBuffer(ThreadFile& st) const {
+    st.writeImage.resize(d.recordSize());
+    d.encode(f.buffer(), reinterpret_cast<unsigned char*>(st.writeImage.data()));
+    return st.writeImage;
+  }
+
+  // Binds rec and the key columns from position 1; `image` (or `stored`, the sealed image of a
+  // sealed file) and `cols` must live until the statement has run.
   bool bindRecord(sqlite3_stmt* s, std::int64_t id, const std::string& image, std::vector<Value>& cols,
                   std::string& stored) {
-    cols = allColumns(reinterpret_cast<const unsigned char*>(image.data()));
-    stored = image;
-    if (sh.codec && !sh.codec->seal(id, image, stored)) return false;
-    sqlite3_bind_blob(s, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+    cols.resize(sh.columns.size());
+    for (std::size_t i = 0; i < cols.size(); ++i)
+      cols[i] = columnValue(d, sh.columns[i], reinterpret_cast<const unsigned char*>(image.data()));
+    if (!bindImage(s, id, image, stored)) return false;
     for (std::size_t i = 0; i < cols.size(); ++i) bindValue(s, static_cast<int>(i) + 2, cols[i]);
+    return true;
+  }
+
+  // Binds rec alone at position 1: the image itself, or its sealed form in `stored`.
+  bool bindImage(sqlite3_stmt* s, std::int64_t id, const std::string& image, std::string& stored) {
+    const std::string* rec = &image;
+    if (sh.codec) {
+      if (!sh.codec->seal(id, image, stored)) return false;
+      rec = &stored;
+    }
+    sqlite3_bind_blob(s, 1, rec->data(), static_cast<int>(rec->size()), SQLITE_STATIC);
     return true;
   }
 
@@ -1011,7 +1028,7 @@ struct Driver {
   void add() {
     if (!attach() || !writable()) return;
     ThreadFile& st = session.state(f);
-    std::string image = d.encode(f.buffer());
+    std::string& image = encodeBuffer(st);
     std::int64_t id = 0;
     sqlite3_stmt* s;
     if (sh.codec) {
@@ -1030,9 +1047,8 @@ struct Driver {
       s = stmt(kInsert, [&] { return insertSql(false); });
     }
     if (!s) return;
-    std::vector<Value> cols;
     std::string stored;
-    if (!bindRecord(s, id, image, cols, stored)) return;
+    if (!bindRecord(s, id, image, st.writeCols, stored)) return;
     if (sh.codec) sqlite3_bind_int64(s, static_cast<int>(sh.columns.size()) + 2, id);
     int rc = sqlite3_step(s);
     sqlite3_reset(s);
@@ -1040,7 +1056,7 @@ struct Driver {
     if (!sh.codec) id = sqlite3_last_insert_rowid(a->db());
     ++sh.version;
     st.currentId = id;
-    st.currentImage = std::move(image);
+    st.currentImage.swap(image);
     if (sh.codec) st.currentStored = std::move(stored);
     countBatchWrite(*a->conn);
     clearError();
@@ -1053,7 +1069,7 @@ struct Driver {
       setError(RecordNotAvailableErr);
       return;
     }
-    std::string image = d.encode(f.buffer());
+    std::string& image = encodeBuffer(st);
     bool keysKept = true;
     for (std::size_t c = 0; c < sh.columns.size() && keysKept; ++c) keysKept = sameColumn(c, st.currentImage, image);
     // With no key column changed the indexes need no new entries: only the record is written.
@@ -1064,15 +1080,12 @@ struct Driver {
                                    return "UPDATE " + a->T + " SET " + set + " WHERE id=? AND rec=?";
                                  });
     if (!s) return;
-    std::vector<Value> cols;
     std::string stored;
     int n = 0;
     if (keysKept) {
-      stored = image;
-      if (sh.codec && !sh.codec->seal(st.currentId, image, stored)) return;
-      sqlite3_bind_blob(s, 1, stored.data(), static_cast<int>(stored.size()), SQLITE_STATIC);
+      if (!bindImage(s, st.currentId, image, stored)) return;
     } else {
-      if (!bindRecord(s, st.currentId, image, cols, stored)) return;
+      if (!bindRecord(s, st.currentId, image, st.writeCols, stored)) return;
       n = static_cast<int>(sh.columns.size());
     }
     sqlite3_bind_int64(s, n + 2, st.currentId);
@@ -1093,7 +1106,7 @@ struct Driver {
     bool sequenceCurrent = !st.unbounded && st.low == st.currentId && st.high == st.currentId;
     std::uint64_t before = sh.version.fetch_add(1);
     if (placeKept && sequenceCurrent && st.cacheVersion == before) st.cacheVersion = before + 1;
-    st.currentImage = std::move(image);
+    st.currentImage.swap(image);
     if (sh.codec) st.currentStored = std::move(stored);
     countBatchWrite(*a->conn);
     clearError();
