@@ -851,8 +851,9 @@ struct Driver {
         for (std::size_t i = 0; i <= cols.size(); ++i) params += i ? ",?" : "?";
         params += ")";
       }
+      // Only a sealed image cannot yield its key values: only then are they read beside it.
       std::string sql = "SELECT id,rec";
-      if (!cols.empty()) sql += "," + colList(cols);
+      if (!cols.empty() && sh.codec) sql += "," + colList(cols);
       sql += " FROM " + a->T + " WHERE 1" + opt;
       if (bounded) sql += std::string(" AND ") + tuple + (dir == 0 ? " > " : " < ") + params;
       const char* desc = dir == 0 ? "" : " DESC";
@@ -861,6 +862,22 @@ struct Driver {
       sql += std::string("id") + desc + " LIMIT ?";
       return sql;
     });
+  }
+
+  // Reads row.vals, the key columns of `order` stored beside row.id; SQLITE_DONE when read.
+  int keyValuesOfRow(int order, Row& row) {
+    const auto& cols = sh.keys[static_cast<std::size_t>(order)].cols;
+    sqlite3_stmt* s = stmt(kKeyOf + order, [&] { return "SELECT " + colList(cols) + " FROM " + a->T + " WHERE id=?"; });
+    if (!s) return SQLITE_ERROR;
+    sqlite3_bind_int64(s, 1, row.id);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+      row.vals.resize(cols.size());
+      for (std::size_t c = 0; c < cols.size(); ++c) columnInto(s, static_cast<int>(c), row.vals[c]);
+      rc = SQLITE_DONE;
+    }
+    sqlite3_reset(s);
+    return rc;
   }
 
   bool unseal(std::int64_t id, std::string& rec) {
@@ -923,18 +940,22 @@ struct Driver {
         r.id = sqlite3_column_int64(s, 0);
         r.rec.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
         r.hasVals = ncols > 0 && (sh.codec || r.rec.size() != d.recordSize());
-        if (r.hasVals) {
+        if (r.hasVals && sh.codec) {
           r.vals.resize(ncols);
           for (std::size_t c = 0; c < ncols; ++c) columnInto(s, 2 + static_cast<int>(c), r.vals[c]);
         }
       }
       sqlite3_reset(s);
+      // A damaged image of the wrong size: its key values are read from its row.
+      for (std::size_t k = 0; rc == SQLITE_DONE && !sh.codec && k < st.cacheCount; ++k)
+        if (st.cache[k].hasVals) rc = keyValuesOfRow(st.order, st.cache[k]);
       if (rc != SQLITE_DONE) {
         st.cacheCount = 0;
         fail(rc);
         return;
       }
-      if (st.pageSize < 512) st.pageSize *= 4;  // at most 512 rows: the page stays in the processor's cache
+      // A page grows up to a megabyte of images: it stays in the processor's cache.
+      if (st.pageSize * 4 * d.recordSize() <= (std::size_t{1} << 20)) st.pageSize *= 4;
     }
     if (st.cachePos >= st.cacheCount) {
       setError(RecordNotAvailableErr);

@@ -867,6 +867,31 @@ TEST_F(Indexed, PutWithoutKeyChangeSeesAnotherStationsChange) {
   EXPECT_EQ(ERRORCODE(), RecordChangedErr);
 }
 
+// A stored record of the wrong size is reported as damaged where a sequence meets it, and the
+// sequence goes on past it either way.
+TEST_F(Indexed, ASequenceGoesOnPastADamagedRecord) {
+  for (long n = 1; n <= 5; ++n) add(n, "x");
+  sqlite3* db;
+  ASSERT_EQ(sqlite3_open(path("ITEMS.DB").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "UPDATE ITEM SET rec=x'0102' WHERE NUM=3", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  // '+' reads on, '-' back; the damaged record reads as -90.
+  auto walk = [](const char* steps) {
+    std::vector<long> out;
+    SET(ITM_KEYNUM);
+    for (const char* c = steps; *c; ++c) {
+      *c == '+' ? NEXT(ITEMS) : PREVIOUS(ITEMS);
+      if (ERRORCODE() == RecordNotAvailableErr) break;
+      out.push_back(ERRORCODE() == 0 ? static_cast<long>(ITM.NUM.raw()) : -ERRORCODE());
+    }
+    return out;
+  };
+  EXPECT_EQ(walk("++++++"), (std::vector<long>{1, 2, -90, 4, 5}));
+  EXPECT_EQ(walk("------"), (std::vector<long>{5, 4, -90, 2, 1}));
+  // Turning on the damaged record: the next page starts from where it is stored.
+  EXPECT_EQ(walk("+++-++"), (std::vector<long>{1, 2, -90, 2, -90, 4}));
+}
+
 // A repeated GET by the same key values sees every write made since, in an exclusive open
 // (where it may reuse the last result) as in a shared one.
 TEST_F(Indexed, RepeatedGetSeesWritesSinceTheLast) {
