@@ -17,6 +17,7 @@
 #include "runtime/ui/event.h"
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
+#include "shell/images.h"
 
 namespace tq {
 
@@ -161,7 +162,7 @@ void BROWSERESUMEN2() {
       .add(ui::button(L_CHANGE, "Modificar", {106, 176, 45, 14}).named("Change"))
       .add(ui::button(L_DELETE, "&Delete", {155, 176, 45, 14}).named("Delete").hidden().disabled())
       .add(ui::button(L_ELIJE, "Elije EMPLEADO", {210, 176, 70, 14}).named("ElijeEmpleado").in(L_TAB1))
-      .add(ui::button(L_CLOSE, "", {340, 200, 45, 14}).named("Close").icon("Exit.ico"))
+      .add(ui::button(L_CLOSE, "", {340, 200, 45, 14}).named("Close").icon(programImage("Exit.ico")))
       .add(ui::button(L_HELP, "Help", {389, 200, 45, 14}).named("Help"));
   w.window = std::move(def);
   w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .select = L_SELECT, .close = L_CLOSE, .sheet = L_SHEET};

@@ -15,6 +15,7 @@
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
 #include "runtime/core/literal.h"
+#include "shell/images.h"
 
 namespace tq {
 
@@ -310,11 +311,11 @@ void BROWSEEMPLEADO() {
                  .add(ui::button(L_INSERT, "&Insertar", {57, 198, 45, 14}).named("Insert").hidden().disabled())
                  .add(ui::button(L_CHANGE, "&Cambiar", {106, 198, 45, 14}).named("Change"))
                  .add(ui::button(L_DELETE, "&Borrar", {155, 198, 45, 14}).named("Delete"))
-                 .add(ui::button(L_SUELDOS, "Sueldos", {220, 198, 50, 14}).named("Sueldos").icon("Printer.ico"))
+                 .add(ui::button(L_SUELDOS, "Sueldos", {220, 198, 50, 14}).named("Sueldos").icon(programImage("Printer.ico")))
                  .add(ui::sheet(L_SHEET, {4, 4, 412, 188}).named("CurrentTab"))
                  .add(ui::tab(L_TAB1, "Por Empleado").in(L_SHEET))
                  .add(ui::tab(L_TAB2, "Por Nombre").in(L_SHEET))
-                 .add(ui::button(L_CLOSE, "Close", {318, 198, 45, 14}).named("Close").icon("Exit.ico"))
+                 .add(ui::button(L_CLOSE, "Close", {318, 198, 45, 14}).named("Close").icon(programImage("Exit.ico")))
                  .add(ui::button(L_HELP, "Help", {367, 198, 45, 14}).named("Help").hidden().disabled());
   w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .select = L_SELECT, .close = L_CLOSE, .sheet = L_SHEET};
   BrowseDecl& d = w.list;

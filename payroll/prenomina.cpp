@@ -15,6 +15,7 @@
 #include "runtime/ui/thread.h"
 #include "runtime/ui/window.h"
 #include "runtime/core/literal.h"
+#include "shell/images.h"
 
 namespace tq {
 
@@ -207,7 +208,7 @@ void BROWSEPRENOMINA() {
       .add(ui::button(L_INSERT, "&Insertar", {8, 176, 45, 14}).named("Insert").hidden())
       .add(ui::button(L_CHANGE, "&Cambiar", {57, 176, 45, 14}).named("Change"))
       .add(ui::button(L_DELETE, "&Borrar", {106, 176, 45, 14}).named("Delete").hidden())
-      .add(ui::button(L_CLOSE, "", {411, 200, 45, 14}).named("Close").icon("Exit.ico"));
+      .add(ui::button(L_CLOSE, "", {411, 200, 45, 14}).named("Close").icon(programImage("Exit.ico")));
   w.window = std::move(def);
   w.ids = {.list = L_LIST, .insert = L_INSERT, .change = L_CHANGE, .del = L_DELETE, .close = L_CLOSE, .sheet = L_SHEET};
   d.file = &files::PRENOM;
@@ -285,8 +286,8 @@ void UPDATEPRENOMINA() {
           .named("PRE:MONTO[" + std::to_string(i) + "]");
       x.x = 8;
     }
-    def.add(ui::button(OK, "", {230, 190, 45, 14}).named("OK").icon("Check.ico").isDefault())
-        .add(ui::button(CANCEL, "", {279, 190, 45, 14}).named("Cancel").icon("Cancel.ico"));
+    def.add(ui::button(OK, "", {230, 190, 45, 14}).named("OK").icon(programImage("Check.ico")).isDefault())
+        .add(ui::button(CANCEL, "", {279, 190, 45, 14}).named("Cancel").icon(programImage("Cancel.ico")));
     return def;
   };
   m.ids = {.ok = OK, .cancel = CANCEL, .firstEntry = TDIATRABAJO, .sheet = F_SHEET};

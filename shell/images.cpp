@@ -176,6 +176,56 @@ std::string exitIcon() {
   return p.xpm("salida");
 }
 
+// A tick: OK.
+std::string checkIcon() {
+  Picture p(24, 24, kPalette);
+  for (int w = 0; w < 3; ++w) {
+    p.line(3, 12 + w, 9, 18 + w, 'g');
+    p.line(9, 18 + w, 20, 5 + w, 'g');
+  }
+  return p.xpm("check");
+}
+
+// A cross: Cancel.
+std::string cancelIcon() {
+  Picture p(24, 24, kPalette);
+  for (int w = 0; w < 3; ++w) {
+    p.line(4 + w, 4, 19 + w, 19, 'r');
+    p.line(19 + w, 4, 4 + w, 19, 'r');
+  }
+  return p.xpm("cancel");
+}
+
+// A printer with a sheet coming out.
+std::string printerIcon() {
+  Picture p(24, 24, kPalette);
+  p.rect(6, 1, 17, 8, 'w');
+  p.frame(6, 1, 17, 8, 'k');
+  p.rect(1, 8, 22, 17, 'm');
+  p.frame(1, 8, 22, 17, 'k');
+  p.dot(19, 11, 'g');
+  p.rect(5, 14, 18, 22, 'w');
+  p.frame(5, 14, 18, 22, 'k');
+  for (int y = 17; y <= 20; y += 3) p.line(7, y, 16, y, 'm');
+  return p.xpm("printer");
+}
+
+// A sheet with an arrow going into it (import) or out of it (export).
+std::string transferIcon(bool in) {
+  Picture p(24, 24, kPalette);
+  int sheet = in ? 11 : 1;
+  p.rect(sheet, 2, sheet + 11, 21, 'w');
+  p.frame(sheet, 2, sheet + 11, 21, 'k');
+  for (int y = 6; y <= 18; y += 3) p.line(sheet + 2, y, sheet + 9, y, 'm');
+  int tail = in ? 0 : 8, tip = in ? 13 : 23;
+  for (int y : {11, 12}) p.line(tail, y, tip, y, 'b');
+  for (int w = 0; w < 2; ++w) {
+    p.line(tip - w, 11, tip - 4 - w, 7, 'b');
+    p.line(tip - w, 12, tip - 4 - w, 16, 'b');
+  }
+  return p.xpm(in ? "importa" : "exporta");
+}
+
 // The about box's picture: the clock beside a card.
 std::string splashPicture() {
   Picture p(64, 64, kPalette);
@@ -288,6 +338,12 @@ const std::vector<Image>& images() {
       {"OBDC_icon.gif", "database.xpm", databaseIcon},
       {"Corto.JPG", "corto.xpm", shortNameIcon},
       {"Miravel.jpg", "miravel.xpm", cardLogo},
+      {"Exit.ico", "salida.xpm", exitIcon},
+      {"Check.ico", "check.xpm", checkIcon},
+      {"Cancel.ico", "cancel.xpm", cancelIcon},
+      {"Printer.ico", "printer.xpm", printerIcon},
+      {"Importa.ico", "importa.xpm", [] { return transferIcon(true); }},
+      {"Exporta.ico", "exporta.xpm", [] { return transferIcon(false); }},
   };
   return all;
 }
@@ -302,7 +358,8 @@ std::string programImage(std::string_view programName) {
 
 std::vector<std::string> programImageFiles() {
   std::vector<std::string> out;
-  for (auto& i : images()) out.push_back(i.file);
+  for (auto& i : images())
+    if (std::find(out.begin(), out.end(), i.file) == out.end()) out.push_back(i.file);  // two names may share one
   return out;
 }
 
@@ -316,9 +373,9 @@ bool writeProgramImages(const std::string& posixFolder) {
   std::error_code ec;
   std::filesystem::create_directories(posixFolder, ec);
   bool ok = true;
-  for (auto& i : images()) {
-    std::ofstream out(std::filesystem::path(posixFolder) / i.file, std::ios::binary | std::ios::trunc);
-    out << i.draw();
+  for (const std::string& file : programImageFiles()) {
+    std::ofstream out(std::filesystem::path(posixFolder) / file, std::ios::binary | std::ios::trunc);
+    out << programImageText(file);
     ok = ok && static_cast<bool>(out);
   }
   return ok;

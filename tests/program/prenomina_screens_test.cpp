@@ -77,6 +77,7 @@ TEST_F(PrenominaScreens, ListShowsTotalsWithNamesAndBlankZeros) {
   EXPECT_TRUE(control(kList, "Insert")->hidden);
   EXPECT_TRUE(control(kList, "Delete")->hidden);
   EXPECT_EQ(popup(kList), "&Insertar|&Cambiar|&Borrar");
+  EXPECT_EQ(control(kList, "Close")->icon, "salida.xpm");
   ASSERT_TRUE(drv_->press(kList, "Close"));
   ASSERT_TRUE(drv_->waitEnd());
 }
@@ -89,6 +90,8 @@ TEST_F(PrenominaScreens, CorrectionFormChangesTheTotalsAndShowsTheName) {
   EXPECT_EQ(text(kChanging, "LOC:NOMBRE"), "ANA ABREU SOLIS");
   EXPECT_EQ(texts(kChanging, ControlKind::Tab), (Strings{"General", "Excepciones"}));
   EXPECT_EQ(control(kChanging, "OK")->text, "");
+  EXPECT_EQ(control(kChanging, "OK")->icon, "check.xpm");
+  EXPECT_EQ(control(kChanging, "Cancel")->icon, "cancel.xpm");
   EXPECT_FALSE(control(kChanging, "Help"));
   ASSERT_TRUE(drv_->type(kChanging, "PRE:TDIATRABAJO", "6"));
   ASSERT_TRUE(drv_->chooseItem(kChanging, "CurrentTab", "Excepciones"));
