@@ -116,6 +116,70 @@ TEST_F(Looks, ColoursMasksAndTextBoxesShowAsDeclaredAndTypedTextComesBack) {
   EXPECT_EQ(notes, "primera\r\nsegunda\r\ntercera");
 }
 
+// Our font is wider than the one the windows were drawn for: a caption that does not fit its box
+// takes the free room to its right (a hidden control takes none), else it is drawn narrower.
+TEST_F(Looks, ACaptionWiderThanItsBoxTakesTheRoomBesideItOrANarrowerFace) {
+  enum { CRAMPED = 20,
+         ITS_ENTRY,
+         ALONE,
+         BESIDE_HIDDEN,
+         HIDDEN_ENTRY,
+         TIPO,
+         FALTA,
+         UNUSED,
+         EXTRA,
+         SHOW };
+  std::atomic<bool> show{false};
+  START([&] {
+    Window w(ui::window("Captions", {0, 0, 220, 100})
+                 .add(ui::prompt(CRAMPED, "VERIFICATIONMETHOD:", {4, 4, 30, 10}))
+                 .add(ui::entry(ITS_ENTRY, "@n4", {36, 4, 40, 12}))
+                 .add(ui::prompt(ALONE, "Un texto bastante largo", {4, 20, 20, 10}))
+                 .add(ui::prompt(BESIDE_HIDDEN, "Otro texto largo", {4, 36, 20, 10}))
+                 .add(ui::entry(HIDDEN_ENTRY, "@n4", {26, 36, 40, 12}).hidden())
+                 .add(ui::option(TIPO, "Tipo", {4, 52, 200, 22}))
+                 .add(ui::radio(FALTA, "Falta", {8, 60, 40, 10}).in(TIPO))
+                 .add(ui::radio(UNUSED, "Tarde", {50, 60, 40, 10}).in(TIPO).hidden())
+                 .add(ui::radio(EXTRA, "Tiempo Extra Doble", {92, 60, 30, 10}).in(TIPO))
+                 .add(ui::button(SHOW, "Show", {4, 80, 40, 14})));
+    w.open();
+    w.display();
+    while (w.accept())
+      if (w.event() == Event::Accepted && w.field() == SHOW) {
+        w.unhide(HIDDEN_ENTRY);
+        w.display();
+        show = true;
+      }
+  });
+  WindowHandle h = waitFor("Captions");
+  ASSERT_TRUE(h);
+  qtui::Win* w = qtui::Ui::instance()->win(h);
+  auto fits = [&](int id) {
+    QWidget* c = control(h, id)->w;
+    return c->width() >= c->sizeHint().width();
+  };
+  auto narrow = [&](int id) { return control(h, id)->w->font().stretch() == QFont::SemiCondensed; };
+  auto width = [&](int id) { return control(h, id)->w->width(); };
+  // Too little room: up to its entry, in a narrower face.
+  EXPECT_GE(width(CRAMPED), w->dlu.x(30));
+  EXPECT_LT(control(h, CRAMPED)->w->geometry().right(), control(h, ITS_ENTRY)->w->x());
+  EXPECT_TRUE(narrow(CRAMPED));
+  // Room: the whole text in the window's face.
+  for (int id : {ALONE, BESIDE_HIDDEN, FALTA, EXTRA}) {
+    SCOPED_TRACE(id);
+    EXPECT_TRUE(fits(id));
+    EXPECT_FALSE(narrow(id));
+  }
+  EXPECT_GT(width(EXTRA), w->dlu.x(30));
+  EXPECT_LE(width(EXTRA) + control(h, EXTRA)->w->x(), w->dlu.x(204));  // inside its group
+  // Shown again, the entry takes its room back.
+  ASSERT_TRUE(qtui::press(h, SHOW));
+  ASSERT_TRUE(qtui::pumpUntil([&] { return show.load(); }, 5s));
+  ASSERT_TRUE(settle());
+  EXPECT_LE(control(h, BESIDE_HIDDEN)->w->geometry().right(), control(h, HIDDEN_ENTRY)->w->x());
+  EXPECT_TRUE(narrow(BESIDE_HIDDEN));
+}
+
 TEST_F(Looks, TheWaitCursorShowsWhileAStepRunsAndGoesAfterIt) {
   std::atomic<int> stage{0};
   START([&] {

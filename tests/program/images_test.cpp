@@ -11,10 +11,10 @@ namespace tq {
 namespace {
 
 TEST(ProgramImages, EveryNameTheScreensUseIsAPictureThatReads) {
-  const char* const names[] = {"clock.ico",   "Persona.JPG", "tarjetas.JPG", "RepRes.JPG",  "Resumen.JPG",
-                               "Clientes.ICO", "att.GIF",     "salida.JPG",   "splash.JPG",  "tarjeta.ICO",
+  const char* const names[] = {"clock.ico", "Persona.JPG", "tarjetas.JPG", "RepRes.JPG", "Resumen.JPG",
+                               "Clientes.ICO", "att.GIF", "salida.JPG", "splash.JPG", "tarjeta.ICO",
                                "horario_icon.GIF", "users_att.gif", "OBDC_icon.gif", "Corto.JPG", "Miravel.jpg",
-                               "Exit.ico",    "Check.ico",   "Cancel.ico",   "Printer.ico", "Importa.ico",
+                               "Exit.ico", "Check.ico", "Cancel.ico", "Printer.ico", "Importa.ico",
                                "Exporta.ico"};
   for (const char* name : names) {
     SCOPED_TRACE(name);

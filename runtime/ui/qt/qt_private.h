@@ -209,6 +209,8 @@ class Ui : public QObject {
   void layoutControls(Win& w);
   void layoutScrollers(Win& w);  // the controls of groups that scroll, inside them
   QRect rectOf(const Win& w, const ControlState& c) const;
+  int textWidth(const Win& w, QWidget* wg) const;
+  int roomRight(const Win& w, const ControlState& c, int x, int y, int ht) const;
   // Where a window's position is counted from: the frame's client area for MDI children and for
   // windows placed over the frame, the owner's client area otherwise (as place() puts them).
   QPoint placeOrigin(Win& w);

@@ -672,6 +672,12 @@ QRect Ui::rectOf(const Win& w, const ControlState& c) const {
         y -= (need - ht) / 2;
         ht = need;
       }
+      // A caption wider than its box (our font is not the one the window was drawn for) takes
+      // the free room to its right; layoutControls() narrows the face of what still does not fit.
+      if (wg && c.kind != ControlKind::String && c.at.w > 0) {
+        int text = textWidth(w, wg);
+        if (text > wd) wd = std::max(wd, std::min(text, roomRight(w, c, x, y, ht) - x));
+      }
       break;
     }
     case ControlKind::Line:
@@ -681,6 +687,41 @@ QRect Ui::rectOf(const Win& w, const ControlState& c) const {
     default: break;
   }
   return {x, y, std::max(wd, 1), std::max(ht, 1)};
+}
+
+// The width a caption control needs for its text in the window's font (whatever face it has now).
+int Ui::textWidth(const Win& w, QWidget* wg) const {
+  QString t;
+  if (auto* l = qobject_cast<QLabel*>(wg)) t = l->text();
+  else if (auto* b = qobject_cast<QAbstractButton*>(wg)) t = b->text();
+  else return 0;
+  t = stripMnemonic(t);
+  return wg->sizeHint().width() - QFontMetrics(wg->font()).horizontalAdvance(t) + QFontMetrics(w.font).horizontalAdvance(t);
+}
+
+// Where the room to the right of a control at (x, y) ends: the next shown control beside it in
+// the same container, or the container's own edge.
+int Ui::roomRight(const Win& w, const ControlState& c, int x, int y, int ht) const {
+  int limit = w.canvas ? w.canvas->design.width() : x + 10000;
+  int guard = 0;
+  for (int p = c.parent; p && guard < 32; ++guard) {
+    auto it = w.ctls.find(p);
+    if (it == w.ctls.end()) break;
+    const ControlState& ps = it->second.st;
+    if (ps.kind != ControlKind::Tab && ps.at.w > 0) {
+      limit = std::min(limit, w.dlu.x(ps.at.x + ps.at.w) - w.dlu.x(3));
+      break;
+    }
+    p = ps.parent;
+  }
+  for (const auto& [id, o] : w.ctls) {
+    const ControlState& os = o.st;
+    if (id == c.id || os.parent != c.parent || os.toolbar || os.hidden || os.kind == ControlKind::Tab) continue;
+    int ox = w.dlu.x(os.at.x), oy = w.dlu.y(os.at.y), oh = std::max(1, w.dlu.y(os.at.h));
+    if (ox <= x || oy >= y + ht || oy + oh <= y) continue;
+    limit = std::min(limit, ox - w.dlu.x(1));
+  }
+  return limit;
 }
 
 void Ui::layoutControls(Win& w) {
@@ -699,6 +740,11 @@ void Ui::layoutControls(Win& w) {
     if (bottom && top) r.setHeight(r.height() + dy);
     else if (bottom) r.translate(0, dy);
     c.w->setGeometry(r);
+    if (c.st.kind == ControlKind::Prompt || c.st.kind == ControlKind::Check || c.st.kind == ControlKind::Radio) {
+      QFont face = w.font;
+      if (textWidth(w, c.w) > r.width()) face.setStretch(QFont::SemiCondensed);
+      if (c.w->font() != face) c.w->setFont(face);
+    }
     if (c.st.kind == ControlKind::List && c.tree) {
       // Rows share the height the list was designed with (the program pages by that count).
       int rows = std::max(1, c.st.visibleRows);
@@ -1259,7 +1305,9 @@ void Ui::applyControl(Win& w, Ctl& c, const ControlState& n, bool first, bool fo
       QWidget* tw = c.tree ? static_cast<QWidget*>(c.tree) : wg;
       tw->setToolTip(qs(n.tip));
     }
-    if (!first && old.at != n.at) layoutControls(w);
+    bool caption = n.kind == ControlKind::Prompt || n.kind == ControlKind::Check || n.kind == ControlKind::Radio;
+    // A caption's room changes with its text and with what is shown beside it.
+    if (!first && (old.at != n.at || old.hidden != n.hidden || (caption && textChanged))) layoutControls(w);
   }
   --applying_;
 }
