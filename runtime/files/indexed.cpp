@@ -864,7 +864,8 @@ struct Driver {
     });
   }
 
-  // Reads row.vals, the key columns of `order` stored beside row.id; SQLITE_DONE when read.
+  // Reads row.vals, the key columns of `order` stored beside a damaged image (an image of the
+  // wrong size cannot yield them); SQLITE_DONE when read.
   int keyValuesOfRow(int order, Row& row) {
     const auto& cols = sh.keys[static_cast<std::size_t>(order)].cols;
     sqlite3_stmt* s = stmt(kKeyOf + order, [&] { return "SELECT " + colList(cols) + " FROM " + a->T + " WHERE id=?"; });
@@ -875,6 +876,8 @@ struct Driver {
       row.vals.resize(cols.size());
       for (std::size_t c = 0; c < cols.size(); ++c) columnInto(s, static_cast<int>(c), row.vals[c]);
       rc = SQLITE_DONE;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_CORRUPT;  // the page just read it
     }
     sqlite3_reset(s);
     return rc;
@@ -940,15 +943,15 @@ struct Driver {
         r.id = sqlite3_column_int64(s, 0);
         r.rec.assign(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
         r.hasVals = ncols > 0 && (sh.codec || r.rec.size() != d.recordSize());
-        if (r.hasVals && sh.codec) {
+        if (!r.hasVals) continue;
+        if (sh.codec) {
           r.vals.resize(ncols);
           for (std::size_t c = 0; c < ncols; ++c) columnInto(s, 2 + static_cast<int>(c), r.vals[c]);
+        } else if ((rc = keyValuesOfRow(st.order, r)) != SQLITE_DONE) {  // in the page's own read
+          break;
         }
       }
       sqlite3_reset(s);
-      // A damaged image of the wrong size: its key values are read from its row.
-      for (std::size_t k = 0; rc == SQLITE_DONE && !sh.codec && k < st.cacheCount; ++k)
-        if (st.cache[k].hasVals) rc = keyValuesOfRow(st.order, st.cache[k]);
       if (rc != SQLITE_DONE) {
         st.cacheCount = 0;
         fail(rc);
