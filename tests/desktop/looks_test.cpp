@@ -128,6 +128,8 @@ TEST_F(Looks, ACaptionWiderThanItsBoxTakesTheRoomBesideItOrANarrowerFace) {
          FALTA,
          UNUSED,
          EXTRA,
+         FRAME,
+         IN_FRAME,
          SHOW };
   std::atomic<bool> show{false};
   START([&] {
@@ -141,6 +143,8 @@ TEST_F(Looks, ACaptionWiderThanItsBoxTakesTheRoomBesideItOrANarrowerFace) {
                  .add(ui::radio(FALTA, "Falta", {8, 60, 40, 10}).in(TIPO))
                  .add(ui::radio(UNUSED, "Tarde", {50, 60, 40, 10}).in(TIPO).hidden())
                  .add(ui::radio(EXTRA, "Tiempo Extra Doble", {92, 60, 30, 10}).in(TIPO))
+                 .add(ui::group(FRAME, "Marco", {110, 4, 60, 30}))
+                 .add(ui::prompt(IN_FRAME, "Un texto que no cabe en el marco", {114, 16, 20, 10}))
                  .add(ui::button(SHOW, "Show", {4, 80, 40, 14})));
     w.open();
     w.display();
@@ -172,6 +176,9 @@ TEST_F(Looks, ACaptionWiderThanItsBoxTakesTheRoomBesideItOrANarrowerFace) {
   }
   EXPECT_GT(width(EXTRA), w->dlu.x(30));
   EXPECT_LE(width(EXTRA) + control(h, EXTRA)->w->x(), w->dlu.x(204));  // inside its group
+  // A frame drawn around a caption bounds it even when the window does not put it inside.
+  EXPECT_LE(control(h, IN_FRAME)->w->geometry().right(), control(h, FRAME)->w->geometry().right());
+  EXPECT_TRUE(narrow(IN_FRAME));
   // Shown again, the entry takes its room back.
   ASSERT_TRUE(qtui::press(h, SHOW));
   ASSERT_TRUE(qtui::pumpUntil([&] { return show.load(); }, 5s));

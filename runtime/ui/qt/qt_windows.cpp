@@ -716,9 +716,13 @@ int Ui::roomRight(const Win& w, const ControlState& c, int x, int y, int ht) con
   }
   for (const auto& [id, o] : w.ctls) {
     const ControlState& os = o.st;
-    if (id == c.id || os.parent != c.parent || os.toolbar || os.hidden || os.kind == ControlKind::Tab) continue;
+    if (id == c.id || os.toolbar || os.hidden || os.kind == ControlKind::Tab) continue;
     int ox = w.dlu.x(os.at.x), oy = w.dlu.y(os.at.y), oh = std::max(1, w.dlu.y(os.at.h));
-    if (ox <= x || oy >= y + ht || oy + oh <= y) continue;
+    int ow = w.dlu.x(os.at.w), mid = y + ht / 2;
+    // A frame drawn around it, whether or not the window says the control is inside.
+    if (isContainer(os.kind) && os.at.w > 0 && ox <= x && x < ox + ow && oy <= mid && mid < oy + oh)
+      limit = std::min(limit, ox + ow - w.dlu.x(3));
+    if (os.parent != c.parent || ox <= x || oy >= y + ht || oy + oh <= y) continue;
     limit = std::min(limit, ox - w.dlu.x(1));
   }
   return limit;
