@@ -207,7 +207,8 @@ TEST_F(QtUi, FrameDialogAndProgressWindowAnswerThroughEventsOnTheProcedureThread
 
   ASSERT_TRUE(qtui::press(fh, TB_SALIDA));
   ASSERT_TRUE(qtui::pumpUntil([] { return threadCount() == 0; }, 5s));
-  EXPECT_FALSE(qtui::isShown(fh));
+  // The frame goes on the UI thread's next turn after its thread has ended.
+  EXPECT_TRUE(qtui::pumpUntil([&] { return !qtui::isShown(fh); }, 2s));
   EXPECT_EQ(menuChosen, 1);
 }
 
