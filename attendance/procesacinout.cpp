@@ -67,13 +67,7 @@ bool ProcesaCInCOut::openFiles() {
 
   // The header first: an export that is not one leaves CINOUT as it was.
   std::string header;
-  int rc = reader.next(header, 1);
-  if (rc == 0) {
-    lineas = 1;
-    if (!checaEncabezado(header)) return true;
-  } else if (rc != RecordNotAvailableErr) {
-    return true;
-  }
+  if (!reader.header(header, lineas) || (lineas == 1 && !checaEncabezado(header))) return true;
 
   REMOVE(files::CINOUT);
   CREATE(files::CINOUT);

@@ -139,6 +139,13 @@ ExportReader::~ExportReader() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+bool ExportReader::header(std::string& line, long& lines) {
+  line.clear();
+  int rc = next(line, 1);
+  lines = rc == 0 ? 1 : 0;
+  return rc == 0 || rc == RecordNotAvailableErr;
+}
+
 int ExportReader::next(std::string& line, long lineNumber) {
   line.clear();
   piece_ = false;

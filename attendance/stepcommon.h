@@ -62,6 +62,9 @@ class ExportReader {
   // 0 and the line (or a piece of a refused line: piece() is then true), 33 at the end of the
   // export, or the read's error code.
   int next(std::string& line, long lineNumber);
+  // Reads line 1, the header, into `line`: lines becomes 1, or 0 for an empty export. False when
+  // it could not be read.
+  bool header(std::string& line, long& lines);
   bool piece() const { return piece_; }
   // The piece is the first of its refused line (the line counts once).
   bool firstPiece() const { return firstPiece_; }

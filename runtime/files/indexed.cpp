@@ -1188,21 +1188,9 @@ struct Driver {
     }
     last.key = -1;
     for (std::size_t i = 0; i < vals.size(); ++i) bindValue(s, static_cast<int>(i) + 1, vals[i]);
-    int rc = sqlite3_step(s);
-    if (rc == SQLITE_ROW) {
-      std::int64_t id = sqlite3_column_int64(s, 0);
-      std::string rec(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
-      sqlite3_reset(s);
-      if (alone) last.stored = rec;
-      if (!deliver(st, id, rec)) return;
-      clearError();
-      if (alone) last = {key, ver, failed, std::move(vals), id, std::move(last.stored)};
-      return;
-    }
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) return fail(rc);
-    setError(RecordNotFoundErr);
-    if (alone) last = {key, ver, failed, std::move(vals), 0, {}};
+    std::string stored;
+    std::int64_t id = readOne(st, s, alone ? &stored : nullptr);
+    if (alone && id >= 0) last = {key, ver, failed, std::move(vals), id, std::move(stored)};
   }
 
   void getId(std::int64_t id) {
@@ -1214,20 +1202,26 @@ struct Driver {
     readOne(st, s);
   }
 
-  void readOne(ThreadFile& st, sqlite3_stmt* s) {
+  // Steps `s` for one (id, rec) and delivers it: its id, 0 when there is none (RecordNotFoundErr),
+  // -1 when the step or the delivery failed. `stored`, when given, keeps the record as stored.
+  std::int64_t readOne(ThreadFile& st, sqlite3_stmt* s, std::string* stored = nullptr) {
     int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
       std::int64_t id = sqlite3_column_int64(s, 0);
       std::string rec(static_cast<const char*>(sqlite3_column_blob(s, 1)), static_cast<std::size_t>(sqlite3_column_bytes(s, 1)));
       sqlite3_reset(s);
-      if (deliver(st, id, rec)) clearError();
-      return;
+      if (stored) *stored = rec;
+      if (!deliver(st, id, rec)) return -1;
+      clearError();
+      return id;
     }
     sqlite3_reset(s);
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
       setError(RecordNotFoundErr);
-    else
-      fail(rc);
+      return 0;
+    }
+    fail(rc);
+    return -1;
   }
 
   // Open-time checks on this thread's attachment: a data file of this declaration, its layout,
